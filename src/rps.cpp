@@ -1,0 +1,138 @@
+#include "rps.h"
+
+#include <climits>
+#include <iostream>
+#include <limits>
+
+namespace {
+
+// The computer's line of each game, by the computer's choice.
+constexpr const char *computer_lines[3] = {
+    "Computer chooses rock",
+    "Computer chooses paper",
+    "computer chooses scissors",
+};
+
+// The lines that follow the computer's, by computer's and user's choice;
+// a game writes up to three, and an empty slot ends it early.
+constexpr const char *game_lines[3][3][3] = {
+    {
+        {"User also chooses rock", "We are both  the same chooses", "It is a draw"},
+        {"User chooses paper", "Paper covers the rock", "User has won this game"},
+        {"User chooses scissors", "Rock blunts the scissors", "Computer has won this game"},
+    },
+    {
+        {"user chooses rock", "paper covers the rock", "Computer has won this game"},
+        {"we both are the same", "it is a draw", nullptr},
+        {"user chooses scissors", "scissor cuts the paper", "user has won this game"},
+    },
+    {
+        {"user chooses rock", "Rock blunts the scissors", "user has won this game"},
+        {"user chooses paper", "scissor cuts the paper", "Computer has won this game"},
+        {"user also chooses scissors", "we both are the same", "it is a draw"},
+    },
+};
+
+bool is_choice(int value) { return value >= 0 && value <= 2; }
+
+// Reads one integer answer into `answer`. A line holding no integer is
+// dropped and `reprompt` is written again before the next try; a number
+// beyond the range of int counts as INT_MAX or INT_MIN. Returns false, with
+// the stream left failed, once input has ended and no answer can come.
+bool read_answer(const char *reprompt, int &answer) {
+  for (;;) {
+    // A failed extraction may leave its target as it was: never reuse it.
+    answer = 0;
+    if (std::cin >> answer) {
+      return true;
+    }
+    if (!std::cin.bad() && (answer == INT_MAX || answer == INT_MIN)) {
+      std::cin.clear();  // out of range: the extraction stored the limit
+      return true;
+    }
+    if (std::cin.eof() || std::cin.bad()) {
+      return false;
+    }
+    std::cin.clear();
+    std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!std::cin.good()) {
+      std::cin.setstate(std::ios::failbit);  // the line never ended
+      return false;
+    }
+    std::cout << reprompt << std::endl;
+  }
+}
+
+}  // namespace
+
+int getting_user_options() {
+  std::cout << "WELCOME TO ROCK PAPER SCISSORS GAME" << std::endl;
+  std::cout << std::endl;
+  std::cout << "{0} ROCK" << std::endl;
+  std::cout << "{1} PAPER" << std::endl;
+  std::cout << "{2} SCISSORS" << std::endl;
+  std::cout << std::endl;
+  std::cout << "ENTER YOUR CHOICE" << std::endl;
+  int choice = 0;
+  read_answer("ENTER YOUR CHOICE", choice);
+  return choice;
+}
+
+int playing_game(int computer_choice, int user_choice) {
+  if (!is_choice(computer_choice)) {
+    return 0;
+  }
+  std::cout << computer_lines[computer_choice] << std::endl;
+  if (!is_choice(user_choice)) {
+    return 0;
+  }
+  for (const char *line : game_lines[computer_choice][user_choice]) {
+    if (line == nullptr) {
+      break;
+    }
+    std::cout << line << std::endl;
+  }
+  // Paper beats rock, rock beats scissors, scissors beat paper: the user is
+  // one step ahead of the computer to win and one step behind to lose.
+  switch ((user_choice - computer_choice + 3) % 3) {
+    case 1:
+      return 1;
+    case 2:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+int who_is_the_winner(int game_result) {
+  if (game_result == 1 || game_result == -1) {
+    return game_result;
+  }
+  return 0;
+}
+
+int playing_matches(int user_game_wins, int computer_game_wins) {
+  if (user_game_wins == 2) {
+    return 1;
+  }
+  if (computer_game_wins == 2) {
+    return -1;
+  }
+  return 0;
+}
+
+int quitorExit() {
+  std::cout << "DO U WANNA QUIT OR PLAY AGAIN" << std::endl;
+  std::cout << "press 1 to quit" << std::endl;
+  std::cout << "press 0 to play agin" << std::endl;
+  std::cout << "Enter Ur Choice" << std::endl;
+  int answer = 0;
+  if (!read_answer("Enter Ur Choice", answer)) {
+    return 1;  // input has ended: quitting is the only way on
+  }
+  return answer == 1 ? 1 : 0;
+}
+
+bool input_ended() { return std::cin.fail(); }
+
+int count_up(int count) { return count == INT_MAX ? count : count + 1; }

@@ -1,0 +1,152 @@
+// End to end: the real program, a scripted standard input, and the console
+// text expected byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/dialogue.h"
+#include "support/run.h"
+
+namespace {
+
+using namespace rps_test;
+
+// Runs the game on `input` and checks the whole console text, an empty
+// standard error and exit status 0.
+void expect_dialogue(const std::string &input, const std::string &expected) {
+  const RunResult run = run_program(RPS_PROGRAM, input);
+  EXPECT_PRED_FORMAT2(same_text, expected, run.out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
+}
+
+// The tally line after the first game of a run.
+std::string first_tally(int computer, int user) {
+  switch (result_of(computer, user)) {
+    case 1:
+      return "User has won 1 games\n";
+    case -1:
+      return "Computer has won 1 games\n";
+    default:
+      return "no one won the game\n";
+  }
+}
+
+TEST(Dialogue, OnePassEndsOnOne) {
+  const int c = computer_draws(1)[0];
+  expect_dialogue(answers({c, 1}),
+                  kMenu + game(c, c) + "no one won the game\n" + kAgain);
+}
+
+TEST(Dialogue, EveryAnswerButOnePlaysOnWithTheMenuBeforeEachGame) {
+  const std::vector<int> c = computer_draws(5);
+  expect_dialogue(answers({c[0], 0, c[1], 2, c[2], -1, c[3], 100, c[4], 1}),
+                  kMenu + game(c[0], c[0]) + "no one won the game\n" + kAgain +
+                  kMenu + game(c[1], c[1]) + "no one won the game\n" + kAgain +
+                  kMenu + game(c[2], c[2]) + "no one won the game\n" + kAgain +
+                  kMenu + game(c[3], c[3]) + "no one won the game\n" + kAgain +
+                  kMenu + game(c[4], c[4]) + "no one won the game\n" + kAgain);
+}
+
+TEST(Dialogue, MenuAnswersOutsideTheMenuMakeAGameNobodyWins) {
+  const std::vector<int> c = computer_draws(2);
+  expect_dialogue(answers({3, 0, -1, 1}),
+                  kMenu + computer_line(c[0]) + "no one won the game\n" + kAgain +
+                  kMenu + computer_line(c[1]) + "no one won the game\n" + kAgain);
+}
+
+TEST(Dialogue, TwoAnswersOnOneLineAnswerTwoPrompts) {
+  const int c = computer_draws(1)[0];
+  expect_dialogue("2 1\n", kMenu + game(c, 2) + first_tally(c, 2) + kAgain);
+}
+
+TEST(Dialogue, BlankLinesAndSpacesBeforeAnAnswerAreSkipped) {
+  const int c = computer_draws(1)[0];
+  expect_dialogue("\n\n   \t" + std::to_string(c) + "\n \n\n  1\n",
+                  kMenu + game(c, c) + "no one won the game\n" + kAgain);
+}
+
+TEST(Dialogue, UserTakesTwoMatchesAndTheComputersWinIsDropped) {
+  const std::vector<int> c = computer_draws(6);
+  const int u[] = {to_win(c[0]), to_lose(c[1]), to_win(c[2]),
+                   to_lose(c[3]), to_win(c[4]), to_win(c[5])};
+  expect_dialogue(answers({u[0], 0, u[1], 0, u[2], 0, u[3], 0, u[4], 0, u[5], 1}),
+                  kMenu + game(c[0], u[0]) + "User has won 1 games\n" + kAgain +
+                  kMenu + game(c[1], u[1]) + "Computer has won 1 games\n" + kAgain +
+                  kMenu + game(c[2], u[2]) + "User has won 2 games\n"
+                                             "User has won 1 matches\n" + kAgain +
+                  kMenu + game(c[3], u[3]) + "Computer has won 1 games\n" + kAgain +
+                  kMenu + game(c[4], u[4]) + "User has won 1 games\n" + kAgain +
+                  kMenu + game(c[5], u[5]) + "User has won 2 games\n"
+                                             "User has won 2 matches\n" + kAgain);
+}
+
+TEST(Dialogue, ComputerTakesAMatchFromOneAllAndTheCountsStartAgain) {
+  const std::vector<int> c = computer_draws(6);
+  const int u[] = {to_win(c[0]), c[1], to_lose(c[2]), to_lose(c[3]), to_win(c[4]), c[5]};
+  expect_dialogue(answers({u[0], 0, u[1], 0, u[2], 0, u[3], 0, u[4], 0, u[5], 1}),
+                  kMenu + game(c[0], u[0]) + "User has won 1 games\n" + kAgain +
+                  kMenu + game(c[1], u[1]) + "no one won the game\n" + kAgain +
+                  kMenu + game(c[2], u[2]) + "Computer has won 1 games\n" + kAgain +
+                  kMenu + game(c[3], u[3]) + "Computer has won 2 games\n"
+                                             "Computer has won 1 matches\n" + kAgain +
+                  kMenu + game(c[4], u[4]) + "User has won 1 games\n" + kAgain +
+                  kMenu + game(c[5], u[5]) + "no one won the game\n" + kAgain);
+}
+
+TEST(Dialogue, TwoRunsOnTheSameAnswersWriteTheSameText) {
+  const std::string input = answers({0, 0, 1, 0, 2, 0, 0, 0, 1, 1});
+  const RunResult first = run_program(RPS_PROGRAM, input);
+  const RunResult second = run_program(RPS_PROGRAM, input);
+  EXPECT_PRED_FORMAT2(same_text, first.out, second.out);
+}
+
+// Input that holds no number, or a number too large, or ends early. Every
+// case plays its first pass against the computer's first draw.
+TEST(Dialogue, OddInputIsMetWithoutHangingOrGuessing) {
+  const std::vector<int> c = computer_draws(2);
+  const std::string draw = std::to_string(c[0]);
+  const std::string drawn_game = game(c[0], c[0]) + "no one won the game\n";
+  const std::string nobody = computer_line(c[0]) + "no one won the game\n";
+  const std::string nul(1, '\0');
+  const struct {
+    const char *name;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"too large a number is a choice outside the menu",
+       "99999999999\n1\n", kMenu + nobody + kAgain},
+      {"too small a number likewise", "-99999999999\n1\n", kMenu + nobody + kAgain},
+      {"what follows a too large number stays for the next prompt",
+       "99999999999 1\n", kMenu + nobody + kAgain},
+      {"too large a number plays on at the play-again prompt",
+       draw + "\n99999999999\n" + answers({c[1], 1}),
+       kMenu + drawn_game + kAgain + kMenu + game(c[1], c[1]) + "no one won the game\n" + kAgain},
+      {"a line with no number asks again at the menu",
+       "rock\nx\n?\n-\n+\n" + nul + "\n\xff\n- 1\n" + draw + "\n1\n",
+       kMenu + kMenuAgain + kMenuAgain + kMenuAgain + kMenuAgain + kMenuAgain + kMenuAgain +
+           kMenuAgain + kMenuAgain + drawn_game + kAgain},
+      {"a line with no number asks again at the play-again prompt",
+       draw + "\nquit\n  yes please\n1\n",
+       kMenu + drawn_game + kAgain + kPromptAgain + kPromptAgain},
+      {"a number ends where the digits end", draw + "x\n1\n",
+       kMenu + drawn_game + kAgain + kPromptAgain},
+      {"no input at all", "", kMenu},
+      {"input ends at the menu", draw + "\n0\n", kMenu + drawn_game + kAgain + kMenu},
+      {"input ends inside a line with no number at the menu", "rock", kMenu},
+      {"input ends at the play-again prompt", draw + "\n", kMenu + drawn_game + kAgain},
+      {"input ends after a line with no number at the play-again prompt",
+       draw + "\nagain?\n", kMenu + drawn_game + kAgain + kPromptAgain},
+      {"a last answer with no newline is a full answer", draw + "\n1",
+       kMenu + drawn_game + kAgain},
+      {"a last menu answer with no newline plays its game", draw,
+       kMenu + drawn_game + kAgain},
+  };
+  for (const auto &c_ : cases) {
+    SCOPED_TRACE(c_.name);
+    expect_dialogue(c_.input, c_.expected);
+  }
+}
+
+}  // namespace

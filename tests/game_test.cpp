@@ -1,0 +1,86 @@
+// The game's functions, called in-process, with standard output captured.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <iostream>
+#include <sstream>
+
+#include "rps.h"
+#include "support/dialogue.h"
+
+namespace {
+
+using rps_test::same_text;
+
+// Sends std::cout into a string for the life of the test.
+class CapturedOutput : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = std::cout.rdbuf(captured_.rdbuf()); }
+  void TearDown() override { std::cout.rdbuf(saved_); }
+  std::string output() const { return captured_.str(); }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf *saved_ = nullptr;
+};
+
+using PlayingGame = CapturedOutput;
+
+TEST_F(PlayingGame, EachPairOfChoicesWritesItsLinesAndResult) {
+  for (const rps_test::Game &g : rps_test::all_games()) {
+    SCOPED_TRACE("computer " + std::to_string(g.computer) + ", user " + std::to_string(g.user));
+    const std::size_t before = output().size();
+    EXPECT_EQ(playing_game(g.computer, g.user), g.result);
+    EXPECT_PRED_FORMAT2(same_text, g.lines, output().substr(before));
+  }
+}
+
+TEST_F(PlayingGame, UserChoiceOutsideTheMenuWritesOnlyTheComputersLine) {
+  for (const int computer : {0, 1, 2}) {
+    for (const int user : {3, -1, INT_MAX, INT_MIN}) {
+      SCOPED_TRACE("computer " + std::to_string(computer) + ", user " + std::to_string(user));
+      const std::size_t before = output().size();
+      EXPECT_EQ(playing_game(computer, user), 0);
+      EXPECT_PRED_FORMAT2(same_text, rps_test::computer_line(computer), output().substr(before));
+    }
+  }
+}
+
+TEST_F(PlayingGame, ComputerChoiceOutsideTheMenuWritesNothing) {
+  for (const int computer : {3, -1}) {
+    EXPECT_EQ(playing_game(computer, 0), 0);
+  }
+  EXPECT_EQ(output(), "");
+}
+
+TEST(WhoIsTheWinner, KeepsOneAndMinusOneAndMapsTheRestToNobody) {
+  const struct {
+    int game_result;
+    int winner;
+  } cases[] = {{1, 1}, {-1, -1}, {0, 0}, {2, 0}, {-2, 0}, {INT_MAX, 0}, {INT_MIN, 0}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(who_is_the_winner(c.game_result), c.winner) << "game result " << c.game_result;
+  }
+}
+
+TEST(PlayingMatches, TwoGameWinsSettleAMatchTheUsersFirst) {
+  const struct {
+    int user_games;
+    int computer_games;
+    int match;
+  } cases[] = {{2, 0, 1},  {2, 1, 1},  {2, 2, 1}, {0, 2, -1}, {1, 2, -1},
+               {0, 0, 0},  {1, 0, 0},  {1, 1, 0}, {3, 0, 0},  {0, 3, 0}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(playing_matches(c.user_games, c.computer_games), c.match)
+        << "games " << c.user_games << " to " << c.computer_games;
+  }
+}
+
+TEST(CountUp, GrowsByOneAndHoldsAtTheLargestInt) {
+  EXPECT_EQ(count_up(0), 1);
+  EXPECT_EQ(count_up(41), 42);
+  EXPECT_EQ(count_up(INT_MAX - 1), INT_MAX);
+  EXPECT_EQ(count_up(INT_MAX), INT_MAX);
+}
+
+}  // namespace

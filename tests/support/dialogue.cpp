@@ -1,0 +1,118 @@
+#include "dialogue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace rps_test {
+
+std::string computer_line(int computer) {
+  static const char *const lines[] = {"Computer chooses rock\n", "Computer chooses paper\n",
+                                      "computer chooses scissors\n"};
+  return lines[computer];
+}
+
+std::string game(int computer, int user) {
+  for (const Game &g : all_games()) {
+    if (g.computer == computer && g.user == user) {
+      return g.lines;
+    }
+  }
+  return computer_line(computer);
+}
+
+int result_of(int computer, int user) {
+  for (const Game &g : all_games()) {
+    if (g.computer == computer && g.user == user) {
+      return g.result;
+    }
+  }
+  return 0;
+}
+
+std::vector<int> computer_draws(int passes) {
+  std::srand(1);
+  std::vector<int> draws;
+  for (int i = 0; i < passes; ++i) {
+    draws.push_back(std::rand() % 3);
+  }
+  return draws;
+}
+
+std::string answers(std::initializer_list<long long> values) {
+  std::string text;
+  for (const long long v : values) {
+    text += std::to_string(v) + "\n";
+  }
+  return text;
+}
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::string::size_type start = 0;
+  while (start < text.size()) {
+    const auto end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + "(no newline)");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Shows bytes that a terminal would hide as \xNN escapes.
+std::string visible(const std::string &line) {
+  std::string shown;
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+}  // namespace
+
+::testing::AssertionResult same_text(const char *expected_expr, const char *actual_expr,
+                                     const std::string &expected, const std::string &actual) {
+  if (expected == actual) {
+    return ::testing::AssertionSuccess();
+  }
+  const auto left = split_lines(expected);
+  const auto right = split_lines(actual);
+  std::size_t width = 8;
+  for (const auto &line : left) {
+    width = std::max(width, visible(line).size());
+  }
+  width = std::min<std::size_t>(width, 60);
+
+  std::ostringstream table;
+  table << expected_expr << " (left) differs from " << actual_expr << " (right):\n";
+  const std::size_t rows = std::max(left.size(), right.size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string l = i < left.size() ? visible(left[i]) : "~";
+    const std::string r = i < right.size() ? visible(right[i]) : "~";
+    const bool same = i < left.size() && i < right.size() && left[i] == right[i];
+    table << (same ? "  " : "* ");
+    table.width(4);
+    table << i + 1 << "  " << l;
+    if (l.size() < width) {
+      table << std::string(width - l.size(), ' ');
+    }
+    table << (same ? " | " : " # ") << r << '\n';
+  }
+  table << "(* and # mark lines that differ; ~ is no line)";
+  return ::testing::AssertionFailure() << table.str();
+}
+
+}  // namespace rps_test

@@ -1,0 +1,111 @@
+// The console dialogue as a user sees it, written out independently of the
+// program so that the tests can tell when the two disagree.
+#ifndef RPS_TESTS_DIALOGUE_H
+#define RPS_TESTS_DIALOGUE_H
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace rps_test {
+
+// The banner and menu that open every game.
+inline const std::string kMenu =
+    "WELCOME TO ROCK PAPER SCISSORS GAME\n"
+    "\n"
+    "{0} ROCK\n"
+    "{1} PAPER\n"
+    "{2} SCISSORS\n"
+    "\n"
+    "ENTER YOUR CHOICE\n";
+
+// The play-again prompt that closes every pass.
+inline const std::string kAgain =
+    "DO U WANNA QUIT OR PLAY AGAIN\n"
+    "press 1 to quit\n"
+    "press 0 to play agin\n"
+    "Enter Ur Choice\n";
+
+// What each prompt writes again after a line with no number in it.
+inline const std::string kMenuAgain = "ENTER YOUR CHOICE\n";
+inline const std::string kPromptAgain = "Enter Ur Choice\n";
+
+// One game of the computer's choice against the user's, as written.
+struct Game {
+  int computer;
+  int user;
+  std::string lines;
+  int result;  // 1 the user won, -1 the computer won, 0 nobody
+};
+
+// The nine games of choices 0 to 2 (rock, paper, scissors).
+inline const std::vector<Game> &all_games() {
+  static const std::vector<Game> games = {
+      {0, 0,
+       "Computer chooses rock\nUser also chooses rock\n"
+       "We are both  the same chooses\nIt is a draw\n",
+       0},
+      {0, 1,
+       "Computer chooses rock\nUser chooses paper\n"
+       "Paper covers the rock\nUser has won this game\n",
+       1},
+      {0, 2,
+       "Computer chooses rock\nUser chooses scissors\n"
+       "Rock blunts the scissors\nComputer has won this game\n",
+       -1},
+      {1, 0,
+       "Computer chooses paper\nuser chooses rock\n"
+       "paper covers the rock\nComputer has won this game\n",
+       -1},
+      {1, 1, "Computer chooses paper\nwe both are the same\nit is a draw\n", 0},
+      {1, 2,
+       "Computer chooses paper\nuser chooses scissors\n"
+       "scissor cuts the paper\nuser has won this game\n",
+       1},
+      {2, 0,
+       "computer chooses scissors\nuser chooses rock\n"
+       "Rock blunts the scissors\nuser has won this game\n",
+       1},
+      {2, 1,
+       "computer chooses scissors\nuser chooses paper\n"
+       "scissor cuts the paper\nComputer has won this game\n",
+       -1},
+      {2, 2,
+       "computer chooses scissors\nuser also chooses scissors\n"
+       "we both are the same\nit is a draw\n",
+       0},
+  };
+  return games;
+}
+
+// The line that announces the computer's choice.
+std::string computer_line(int computer);
+
+// The lines of a game; a user's choice outside 0 to 2 gets the computer's
+// line alone.
+std::string game(int computer, int user);
+
+// Who wins the game: 1 the user, -1 the computer, 0 nobody.
+int result_of(int computer, int user);
+
+// The user's choices that win and lose against the computer's.
+inline int to_win(int computer) { return (computer + 1) % 3; }
+inline int to_lose(int computer) { return (computer + 2) % 3; }
+
+// The computer's choices of the first `passes` passes of a run: the program
+// never seeds rand(), which then draws the sequence of srand(1).
+std::vector<int> computer_draws(int passes);
+
+// Answers typed one to a line.
+std::string answers(std::initializer_list<long long> values);
+
+// Compares two console texts; on a mismatch the message shows them line by
+// line side by side, with the lines that differ marked.
+::testing::AssertionResult same_text(const char *expected_expr, const char *actual_expr,
+                                     const std::string &expected, const std::string &actual);
+
+}  // namespace rps_test
+
+#endif

@@ -1,0 +1,175 @@
+#include "run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+#include <system_error>
+
+namespace rps_test {
+namespace {
+
+[[noreturn]] void fail(const char *what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+};
+
+Pipe make_pipe() {
+  std::array<int, 2> fds{};
+  if (pipe2(fds.data(), O_CLOEXEC) != 0) {
+    fail("pipe2");
+  }
+  return {fds[0], fds[1]};
+}
+
+void close_fd(int &fd) {
+  if (fd >= 0) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+// In the child: wire up the standard descriptors and run the program.
+[[noreturn]] void exec_child(const std::string &path, const RunOptions &options,
+                             const Pipe &in, const Pipe &out, const Pipe &err) {
+  // The test ignores SIGPIPE for itself; the child gets the usual default.
+  std::signal(SIGPIPE, SIG_DFL);
+  if (options.close_stdin) {
+    close(STDIN_FILENO);
+  } else {
+    dup2(in.read_end, STDIN_FILENO);
+  }
+  dup2(out.write_end, STDOUT_FILENO);
+  dup2(err.write_end, STDERR_FILENO);
+  char *const argv[] = {const_cast<char *>(path.c_str()), nullptr};
+  execv(path.c_str(), argv);
+  _exit(127);
+}
+
+// Reads what is ready on `fd` into `sink`; closes `fd` at end of file.
+void drain(int &fd, std::string &sink) {
+  std::array<char, 65536> buffer{};
+  const ssize_t n = read(fd, buffer.data(), buffer.size());
+  if (n > 0) {
+    sink.append(buffer.data(), static_cast<std::size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    close_fd(fd);
+  }
+}
+
+}  // namespace
+
+RunResult run_program(const std::string &path, const std::string &input,
+                      const RunOptions &options) {
+  // A child that stops reading must not kill the test with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  Pipe in = make_pipe();
+  Pipe out = make_pipe();
+  Pipe err = make_pipe();
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    fail("fork");
+  }
+  if (pid == 0) {
+    exec_child(path, options, in, out, err);
+  }
+  close_fd(in.read_end);
+  close_fd(out.write_end);
+  close_fd(err.write_end);
+  fcntl(in.write_end, F_SETFL, O_NONBLOCK);
+  if (options.close_stdin || input.empty()) {
+    close_fd(in.write_end);
+  }
+
+  RunResult result;
+  std::size_t written = 0;
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  while (out.read_end >= 0 || err.read_end >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    std::array<pollfd, 3> fds = {{{in.write_end, POLLOUT, 0},
+                                  {out.read_end, POLLIN, 0},
+                                  {err.read_end, POLLIN, 0}}};
+    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      fail("poll");
+    }
+    if (fds[0].revents != 0) {
+      const ssize_t n = write(in.write_end, input.data() + written, input.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+      }
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+        close_fd(in.write_end);  // all sent, or the child closed its end
+      }
+    }
+    if (fds[1].revents != 0) {
+      drain(out.read_end, result.out);
+      if (result.out.size() >= options.stdout_limit) {
+        result.out.resize(options.stdout_limit);
+        close_fd(out.read_end);
+      }
+    }
+    if (fds[2].revents != 0) {
+      drain(err.read_end, result.err);
+    }
+  }
+  close_fd(in.write_end);
+  close_fd(out.read_end);
+  close_fd(err.read_end);
+
+  int status = 0;
+  rusage usage{};
+  // Past its outputs' end the child may still run: hold it to the deadline.
+  for (;;) {
+    const pid_t done = wait4(pid, &status, result.timed_out ? 0 : WNOHANG, &usage);
+    if (done == pid) {
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      fail("wait4");
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+    } else {
+      usleep(200);
+    }
+  }
+  result.exited = WIFEXITED(status);
+  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.max_rss_kib = usage.ru_maxrss;
+  return result;
+}
+
+std::string describe_end(const RunResult &result) {
+  if (result.timed_out) {
+    return "killed after the time limit";
+  }
+  if (result.exited) {
+    return "exit status " + std::to_string(result.exit_status);
+  }
+  return "killed by signal " + std::to_string(result.signal);
+}
+
+}  // namespace rps_test

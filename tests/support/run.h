@@ -1,0 +1,41 @@
+// Runs a program as a child process with a scripted standard input and
+// collects what it wrote, how it ended and how much memory it used.
+#ifndef RPS_TESTS_RUN_H
+#define RPS_TESTS_RUN_H
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace rps_test {
+
+struct RunOptions {
+  // Start the child with no standard input at all (descriptor 0 closed).
+  bool close_stdin = false;
+  // Close our end of the child's standard output once this many bytes have
+  // arrived, as a reader that stops early does.
+  std::size_t stdout_limit = std::string::npos;
+  // The child is killed when it has not ended by then.
+  std::chrono::milliseconds timeout{10000};
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  bool timed_out = false;
+  bool exited = false;     // ended through exit or return from main
+  int exit_status = -1;    // when exited
+  int signal = 0;          // the signal that ended it, when not exited
+  long max_rss_kib = 0;    // the child's peak resident memory
+};
+
+// Runs the program at `path`, feeding it `input` on standard input.
+RunResult run_program(const std::string &path, const std::string &input,
+                      const RunOptions &options = {});
+
+// Describes how the run ended, for failure messages.
+std::string describe_end(const RunResult &result);
+
+}  // namespace rps_test
+
+#endif
