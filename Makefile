@@ -4,6 +4,8 @@
 #   make test   build and run every test
 .PHONY: all play test clean
 
+MAKEFLAGS += --no-print-directory
+
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # A compiler chosen through CXX in the environment builds in its own folder,

@@ -65,23 +65,26 @@ std::vector<std::string> split_lines(const std::string &text) {
   return lines;
 }
 
-// Shows bytes that a terminal would hide as \xNN escapes.
-std::string visible(const std::string &line) {
+}  // namespace
+
+std::string escaped(const std::string &text) {
   std::string shown;
-  for (const char c : line) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\\') {
+      shown += "\\\\";
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02x", byte);
+      shown += code;
     } else {
       shown += c;
     }
   }
   return shown;
 }
-
-}  // namespace
 
 ::testing::AssertionResult same_text(const char *expected_expr, const char *actual_expr,
                                      const std::string &expected, const std::string &actual) {
@@ -92,7 +95,7 @@ std::string visible(const std::string &line) {
   const auto right = split_lines(actual);
   std::size_t width = 8;
   for (const auto &line : left) {
-    width = std::max(width, visible(line).size());
+    width = std::max(width, escaped(line).size());
   }
   width = std::min<std::size_t>(width, 60);
 
@@ -100,8 +103,8 @@ std::string visible(const std::string &line) {
   table << expected_expr << " (left) differs from " << actual_expr << " (right):\n";
   const std::size_t rows = std::max(left.size(), right.size());
   for (std::size_t i = 0; i < rows; ++i) {
-    const std::string l = i < left.size() ? visible(left[i]) : "~";
-    const std::string r = i < right.size() ? visible(right[i]) : "~";
+    const std::string l = i < left.size() ? escaped(left[i]) : "~";
+    const std::string r = i < right.size() ? escaped(right[i]) : "~";
     const bool same = i < left.size() && i < right.size() && left[i] == right[i];
     table << (same ? "  " : "* ");
     table.width(4);

@@ -101,6 +101,10 @@ std::vector<int> computer_draws(int passes);
 // Answers typed one to a line.
 std::string answers(std::initializer_list<long long> values);
 
+// The bytes of `text` with newlines, backslashes and invisible bytes
+// escaped, for failure messages.
+std::string escaped(const std::string &text);
+
 // Compares two console texts; on a mismatch the message shows them line by
 // line side by side, with the lines that differ marked.
 ::testing::AssertionResult same_text(const char *expected_expr, const char *actual_expr,

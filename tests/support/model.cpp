@@ -1,0 +1,113 @@
+#include "model.h"
+
+#include <climits>
+#include <cstdlib>
+
+#include "dialogue.h"
+
+namespace rps_test {
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads answers from a string as the game reads them from standard input.
+class Answers {
+ public:
+  explicit Answers(const std::string &input) : input_(input) {}
+
+  // Takes the next answer into `value`; every line that holds no number on
+  // the way adds `reprompt` to `out`. False once the input can give none.
+  bool next(const std::string &reprompt, std::string &out, int &value) {
+    for (;;) {
+      while (pos_ < input_.size() && is_space(input_[pos_])) {
+        ++pos_;
+      }
+      std::size_t p = pos_;
+      const bool negative = p < input_.size() && input_[p] == '-';
+      if (p < input_.size() && (input_[p] == '-' || input_[p] == '+')) {
+        ++p;
+      }
+      const std::size_t digits = p;
+      long long magnitude = 0;
+      while (p < input_.size() && is_digit(input_[p])) {
+        if (magnitude <= LLONG_MAX / 100) {
+          magnitude = magnitude * 10 + (input_[p] - '0');
+        }
+        ++p;
+      }
+      if (p > digits) {
+        pos_ = p;
+        const long long signed_value = negative ? -magnitude : magnitude;
+        value = signed_value > INT_MAX   ? INT_MAX
+                : signed_value < INT_MIN ? INT_MIN
+                                         : static_cast<int>(signed_value);
+        return true;
+      }
+      // No number here: the rest of the line goes, if the line ends at all.
+      const std::size_t newline = input_.find('\n', p);
+      if (newline == std::string::npos) {
+        return false;
+      }
+      pos_ = newline + 1;
+      out += reprompt;
+    }
+  }
+
+ private:
+  const std::string &input_;
+  std::size_t pos_ = 0;
+};
+
+std::string tally(const char *who, int count, const char *what) {
+  return std::string(who) + std::to_string(count) + what + "\n";
+}
+
+}  // namespace
+
+std::string expected_dialogue(const std::string &input) {
+  Answers answers(input);
+  std::string out;
+  int user_games = 0;
+  int computer_games = 0;
+  int user_matches = 0;
+  int computer_matches = 0;
+  std::srand(1);  // the sequence that the game's unseeded rand() draws
+  for (;;) {
+    const int computer = std::rand() % 3;
+    out += kMenu;
+    int user = 0;
+    if (!answers.next(kMenuAgain, out, user)) {
+      return out;
+    }
+    out += game(computer, user);
+    switch (result_of(computer, user)) {
+      case 1:
+        out += tally("User has won ", ++user_games, " games");
+        break;
+      case -1:
+        out += tally("Computer has won ", ++computer_games, " games");
+        break;
+      default:
+        out += "no one won the game\n";
+    }
+    if (user_games == 2) {
+      out += tally("User has won ", ++user_matches, " matches");
+    } else if (computer_games == 2) {
+      out += tally("Computer has won ", ++computer_matches, " matches");
+    }
+    if (user_games == 2 || computer_games == 2) {
+      user_games = computer_games = 0;
+    }
+    out += kAgain;
+    int again = 0;
+    if (!answers.next(kPromptAgain, out, again) || again == 1) {
+      return out;
+    }
+  }
+}
+
+}  // namespace rps_test
