@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <stdexcept>
+#include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace rps_test {
 namespace {
@@ -40,9 +40,12 @@ void close_fd(int &fd) {
   }
 }
 
-// In the child: wire up the standard descriptors and run the program.
+// In the child: wire up the standard descriptors and run the program, in a
+// process group of its own so that a time-out ends all of it.
 [[noreturn]] void exec_child(const std::string &path, const RunOptions &options,
-                             const Pipe &in, const Pipe &out, const Pipe &err) {
+                             const Pipe &in, const Pipe &out, const Pipe &err,
+                             const Pipe &measure) {
+  setpgid(0, 0);
   // The test ignores SIGPIPE for itself; the child gets the usual default.
   std::signal(SIGPIPE, SIG_DFL);
   if (options.close_stdin) {
@@ -52,8 +55,18 @@ void close_fd(int &fd) {
   }
   dup2(out.write_end, STDOUT_FILENO);
   dup2(err.write_end, STDERR_FILENO);
-  char *const argv[] = {const_cast<char *>(path.c_str()), nullptr};
-  execv(path.c_str(), argv);
+  std::vector<char *> argv;
+  if (options.measure_memory) {
+    if (measure.write_end == 3) {
+      fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+    } else {
+      dup2(measure.write_end, 3);
+    }
+    argv.push_back(const_cast<char *>(RPS_PEAK_MEMORY));
+  }
+  argv.push_back(const_cast<char *>(path.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
   _exit(127);
 }
 
@@ -77,17 +90,20 @@ RunResult run_program(const std::string &path, const std::string &input,
   Pipe in = make_pipe();
   Pipe out = make_pipe();
   Pipe err = make_pipe();
+  Pipe measure = make_pipe();
 
   const pid_t pid = fork();
   if (pid < 0) {
     fail("fork");
   }
   if (pid == 0) {
-    exec_child(path, options, in, out, err);
+    exec_child(path, options, in, out, err, measure);
   }
+  setpgid(pid, pid);  // also here, lest a time-out come before the child's own call
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);
+  close_fd(measure.write_end);
   fcntl(in.write_end, F_SETFL, O_NONBLOCK);
   if (options.close_stdin || input.empty()) {
     close_fd(in.write_end);
@@ -101,7 +117,7 @@ RunResult run_program(const std::string &path, const std::string &input,
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timed_out = true;
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
       break;
     }
     std::array<pollfd, 3> fds = {{{in.write_end, POLLOUT, 0},
@@ -138,19 +154,18 @@ RunResult run_program(const std::string &path, const std::string &input,
   close_fd(err.read_end);
 
   int status = 0;
-  rusage usage{};
   // Past its outputs' end the child may still run: hold it to the deadline.
   for (;;) {
-    const pid_t done = wait4(pid, &status, result.timed_out ? 0 : WNOHANG, &usage);
+    const pid_t done = waitpid(pid, &status, result.timed_out ? 0 : WNOHANG);
     if (done == pid) {
       break;
     }
     if (done < 0 && errno != EINTR) {
-      fail("wait4");
+      fail("waitpid");
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       result.timed_out = true;
-      kill(pid, SIGKILL);
+      kill(-pid, SIGKILL);
     } else {
       usleep(200);
     }
@@ -158,7 +173,14 @@ RunResult run_program(const std::string &path, const std::string &input,
   result.exited = WIFEXITED(status);
   result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.max_rss_kib = usage.ru_maxrss;
+  if (options.measure_memory) {
+    std::string report;
+    while (measure.read_end >= 0) {
+      drain(measure.read_end, report);
+    }
+    result.max_rss_kib = report.empty() ? -1 : std::atol(report.c_str());
+  }
+  close_fd(measure.read_end);
   return result;
 }
 

@@ -17,6 +17,8 @@ struct RunOptions {
   std::size_t stdout_limit = std::string::npos;
   // The child is killed when it has not ended by then.
   std::chrono::milliseconds timeout{10000};
+  // Measure the program's peak memory, through a small launcher process.
+  bool measure_memory = false;
 };
 
 struct RunResult {
@@ -26,7 +28,7 @@ struct RunResult {
   bool exited = false;     // ended through exit or return from main
   int exit_status = -1;    // when exited
   int signal = 0;          // the signal that ended it, when not exited
-  long max_rss_kib = 0;    // the child's peak resident memory
+  long max_rss_kib = -1;   // peak resident memory, with measure_memory
 };
 
 // Runs the program at `path`, feeding it `input` on standard input.
