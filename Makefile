@@ -3,11 +3,16 @@
 #   make play      build it and start a game
 #   make test      build and run every test
 #   make sanitize  the tests under AddressSanitizer and UndefinedBehaviorSanitizer
-.PHONY: all play test sanitize clean
+#   make lint      clang-format and clang-tidy over every source, and the manual page
+#   make install   install the game and its manual page under PREFIX
+.PHONY: all play test sanitize lint install clean
 
 MAKEFLAGS += --no-print-directory
+SHELL := bash
+.SHELLFLAGS := -o pipefail -c
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
 # A compiler chosen through CXX in the environment builds in its own folders,
 # so that switching compilers never reuses another compiler's build.
@@ -36,6 +41,23 @@ test:
 
 sanitize:
 	$(call build_and_test,sanitize,$(SANITIZE_DIR))
+
+SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
+                             tools/*.cpp bench/*.cpp))
+
+lint:
+	clang-format --dry-run --Werror $(SOURCES)
+	cmake --preset dev -B $(DEV_DIR) >/dev/null
+	@echo "clang-tidy over $(words $(filter %.cpp,$(SOURCES))) files"
+	@# clang-tidy counts the warnings it suppresses in system headers; only findings are shown.
+	printf '%s\n' $(filter %.cpp,$(SOURCES)) \
+	  | xargs -P $(JOBS) -n 1 clang-tidy -p $(DEV_DIR) --quiet 2>&1 \
+	  | { grep -v ' warnings generated\.$$' || true; }
+	@warnings=$$(groff -man -ww -z man/rps.6 2>&1); \
+	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
+
+install: all
+	cmake --install build --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-*

@@ -2,9 +2,8 @@
 // only once its whole prompt has arrived, which holds only if each prompt is
 // flushed before the game waits for input. It runs on a pseudo-terminal and
 // on pipes, where the standard output is fully buffered.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -12,8 +11,8 @@
 
 #include <array>
 #include <chrono>
-#include <ostream>
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,19 @@ enum class Console { terminal, pipes };
 
 void PrintTo(Console console, std::ostream *out) {
   *out << (console == Console::terminal ? "terminal" : "pipes");
+}
+
+// The game's text as it arrives: a terminal shows each newline as a
+// carriage return and a line feed.
+std::string shown(Console console, const std::string &text) {
+  if (console == Console::pipes) {
+    return text;
+  }
+  std::string screen;
+  for (const char c : text) {
+    screen += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return screen;
 }
 
 class Conversation : public ::testing::TestWithParam<Console> {
@@ -75,19 +87,6 @@ class Conversation : public ::testing::TestWithParam<Console> {
     }
   }
 
-  // The game's text as it arrives: a terminal shows each newline as a
-  // carriage return and a line feed.
-  std::string shown(const std::string &text) const {
-    if (GetParam() == Console::pipes) {
-      return text;
-    }
-    std::string screen;
-    for (const char c : text) {
-      screen += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return screen;
-  }
-
   // Types an answer and a newline; a terminal echoes them.
   void type(const std::string &answer) {
     if (HasFatalFailure()) {
@@ -96,7 +95,7 @@ class Conversation : public ::testing::TestWithParam<Console> {
     const std::string keys = answer + "\n";
     ASSERT_EQ(write(to_game_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     if (GetParam() == Console::terminal) {
-      expected_ += shown(keys);
+      expected_ += shown(GetParam(), keys);
     }
   }
 
@@ -106,7 +105,7 @@ class Conversation : public ::testing::TestWithParam<Console> {
     if (HasFatalFailure()) {
       return;
     }
-    expected_ += shown(text);
+    expected_ += shown(GetParam(), text);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (received_.size() < expected_.size() && std::chrono::steady_clock::now() < deadline) {
       pollfd fd{from_game_, POLLIN, 0};

@@ -1,11 +1,13 @@
 // End to end: the real program, a scripted standard input, and the console
 // text expected byte for byte.
+#include "support/dialogue.h"
+
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "support/dialogue.h"
 #include "support/run.h"
 
 namespace {
@@ -19,6 +21,29 @@ void expect_dialogue(const std::string &input, const std::string &expected) {
   EXPECT_PRED_FORMAT2(same_text, expected, run.out);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
+}
+
+// The same, for a dialogue given pass by pass.
+void expect_dialogue(const std::string &input, std::initializer_list<std::string> passes) {
+  std::string expected;
+  for (const std::string &p : passes) {
+    expected += p;
+  }
+  expect_dialogue(input, expected);
+}
+
+// One pass as the console shows it: the menu, the game, its tally lines and
+// the play-again prompt.
+std::string pass(int computer, int user, const std::string &tallies) {
+  return kMenu + game(computer, user) + tallies + kAgain;
+}
+
+std::string times(int count, const std::string &text) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) {
+    repeated += text;
+  }
+  return repeated;
 }
 
 // The tally line after the first game of a run.
@@ -35,64 +60,67 @@ std::string first_tally(int computer, int user) {
 
 TEST(Dialogue, OnePassEndsOnOne) {
   const int c = computer_draws(1)[0];
-  expect_dialogue(answers({c, 1}),
-                  kMenu + game(c, c) + "no one won the game\n" + kAgain);
+  expect_dialogue(answers({c, 1}), {pass(c, c, "no one won the game\n")});
 }
 
 TEST(Dialogue, EveryAnswerButOnePlaysOnWithTheMenuBeforeEachGame) {
   const std::vector<int> c = computer_draws(5);
   expect_dialogue(answers({c[0], 0, c[1], 2, c[2], -1, c[3], 100, c[4], 1}),
-                  kMenu + game(c[0], c[0]) + "no one won the game\n" + kAgain +
-                  kMenu + game(c[1], c[1]) + "no one won the game\n" + kAgain +
-                  kMenu + game(c[2], c[2]) + "no one won the game\n" + kAgain +
-                  kMenu + game(c[3], c[3]) + "no one won the game\n" + kAgain +
-                  kMenu + game(c[4], c[4]) + "no one won the game\n" + kAgain);
+                  {
+                      pass(c[0], c[0], "no one won the game\n"),
+                      pass(c[1], c[1], "no one won the game\n"),
+                      pass(c[2], c[2], "no one won the game\n"),
+                      pass(c[3], c[3], "no one won the game\n"),
+                      pass(c[4], c[4], "no one won the game\n"),
+                  });
 }
 
 TEST(Dialogue, MenuAnswersOutsideTheMenuMakeAGameNobodyWins) {
   const std::vector<int> c = computer_draws(2);
-  expect_dialogue(answers({3, 0, -1, 1}),
-                  kMenu + computer_line(c[0]) + "no one won the game\n" + kAgain +
-                  kMenu + computer_line(c[1]) + "no one won the game\n" + kAgain);
+  expect_dialogue(answers({3, 0, -1, 1}), {
+                                              pass(c[0], 3, "no one won the game\n"),
+                                              pass(c[1], -1, "no one won the game\n"),
+                                          });
 }
 
 TEST(Dialogue, TwoAnswersOnOneLineAnswerTwoPrompts) {
   const int c = computer_draws(1)[0];
-  expect_dialogue("2 1\n", kMenu + game(c, 2) + first_tally(c, 2) + kAgain);
+  expect_dialogue("2 1\n", {pass(c, 2, first_tally(c, 2))});
 }
 
 TEST(Dialogue, BlankLinesAndSpacesBeforeAnAnswerAreSkipped) {
   const int c = computer_draws(1)[0];
   expect_dialogue("\n\n   \t" + std::to_string(c) + "\n \n\n  1\n",
-                  kMenu + game(c, c) + "no one won the game\n" + kAgain);
+                  {pass(c, c, "no one won the game\n")});
 }
 
 TEST(Dialogue, UserTakesTwoMatchesAndTheComputersWinIsDropped) {
   const std::vector<int> c = computer_draws(6);
-  const int u[] = {to_win(c[0]), to_lose(c[1]), to_win(c[2]),
-                   to_lose(c[3]), to_win(c[4]), to_win(c[5])};
+  const int u[] = {to_win(c[0]),  to_lose(c[1]), to_win(c[2]),
+                   to_lose(c[3]), to_win(c[4]),  to_win(c[5])};
   expect_dialogue(answers({u[0], 0, u[1], 0, u[2], 0, u[3], 0, u[4], 0, u[5], 1}),
-                  kMenu + game(c[0], u[0]) + "User has won 1 games\n" + kAgain +
-                  kMenu + game(c[1], u[1]) + "Computer has won 1 games\n" + kAgain +
-                  kMenu + game(c[2], u[2]) + "User has won 2 games\n"
-                                             "User has won 1 matches\n" + kAgain +
-                  kMenu + game(c[3], u[3]) + "Computer has won 1 games\n" + kAgain +
-                  kMenu + game(c[4], u[4]) + "User has won 1 games\n" + kAgain +
-                  kMenu + game(c[5], u[5]) + "User has won 2 games\n"
-                                             "User has won 2 matches\n" + kAgain);
+                  {
+                      pass(c[0], u[0], "User has won 1 games\n"),
+                      pass(c[1], u[1], "Computer has won 1 games\n"),
+                      pass(c[2], u[2], "User has won 2 games\nUser has won 1 matches\n"),
+                      pass(c[3], u[3], "Computer has won 1 games\n"),
+                      pass(c[4], u[4], "User has won 1 games\n"),
+                      pass(c[5], u[5], "User has won 2 games\nUser has won 2 matches\n"),
+                  });
 }
 
 TEST(Dialogue, ComputerTakesAMatchFromOneAllAndTheCountsStartAgain) {
   const std::vector<int> c = computer_draws(6);
   const int u[] = {to_win(c[0]), c[1], to_lose(c[2]), to_lose(c[3]), to_win(c[4]), c[5]};
   expect_dialogue(answers({u[0], 0, u[1], 0, u[2], 0, u[3], 0, u[4], 0, u[5], 1}),
-                  kMenu + game(c[0], u[0]) + "User has won 1 games\n" + kAgain +
-                  kMenu + game(c[1], u[1]) + "no one won the game\n" + kAgain +
-                  kMenu + game(c[2], u[2]) + "Computer has won 1 games\n" + kAgain +
-                  kMenu + game(c[3], u[3]) + "Computer has won 2 games\n"
-                                             "Computer has won 1 matches\n" + kAgain +
-                  kMenu + game(c[4], u[4]) + "User has won 1 games\n" + kAgain +
-                  kMenu + game(c[5], u[5]) + "no one won the game\n" + kAgain);
+                  {
+                      pass(c[0], u[0], "User has won 1 games\n"),
+                      pass(c[1], u[1], "no one won the game\n"),
+                      pass(c[2], u[2], "Computer has won 1 games\n"),
+                      pass(c[3], u[3], "Computer has won 2 games\nComputer has won 1 matches\n"),
+                      pass(c[4], u[4], "User has won 1 games\n"),
+                      pass(c[5], u[5], "no one won the game\n"),
+                  });
 }
 
 TEST(Dialogue, TwoRunsOnTheSameAnswersWriteTheSameText) {
@@ -109,24 +137,23 @@ TEST(Dialogue, OddInputIsMetWithoutHangingOrGuessing) {
   const std::string draw = std::to_string(c[0]);
   const std::string drawn_game = game(c[0], c[0]) + "no one won the game\n";
   const std::string nobody = computer_line(c[0]) + "no one won the game\n";
+  const std::string second_pass = pass(c[1], c[1], "no one won the game\n");
   const std::string nul(1, '\0');
   const struct {
     const char *name;
     std::string input;
     std::string expected;
   } cases[] = {
-      {"too large a number is a choice outside the menu",
-       "99999999999\n1\n", kMenu + nobody + kAgain},
+      {"too large a number is a choice outside the menu", "99999999999\n1\n",
+       kMenu + nobody + kAgain},
       {"too small a number likewise", "-99999999999\n1\n", kMenu + nobody + kAgain},
-      {"what follows a too large number stays for the next prompt",
-       "99999999999 1\n", kMenu + nobody + kAgain},
+      {"what follows a too large number stays for the next prompt", "99999999999 1\n",
+       kMenu + nobody + kAgain},
       {"too large a number plays on at the play-again prompt",
-       draw + "\n99999999999\n" + answers({c[1], 1}),
-       kMenu + drawn_game + kAgain + kMenu + game(c[1], c[1]) + "no one won the game\n" + kAgain},
+       draw + "\n99999999999\n" + answers({c[1], 1}), kMenu + drawn_game + kAgain + second_pass},
       {"a line with no number asks again at the menu",
        "rock\nx\n?\n-\n+\n" + nul + "\n\xff\n- 1\n" + draw + "\n1\n",
-       kMenu + kMenuAgain + kMenuAgain + kMenuAgain + kMenuAgain + kMenuAgain + kMenuAgain +
-           kMenuAgain + kMenuAgain + drawn_game + kAgain},
+       kMenu + times(8, kMenuAgain) + drawn_game + kAgain},
       {"a line with no number asks again at the play-again prompt",
        draw + "\nquit\n  yes please\n1\n",
        kMenu + drawn_game + kAgain + kPromptAgain + kPromptAgain},
@@ -136,16 +163,14 @@ TEST(Dialogue, OddInputIsMetWithoutHangingOrGuessing) {
       {"input ends at the menu", draw + "\n0\n", kMenu + drawn_game + kAgain + kMenu},
       {"input ends inside a line with no number at the menu", "rock", kMenu},
       {"input ends at the play-again prompt", draw + "\n", kMenu + drawn_game + kAgain},
-      {"input ends after a line with no number at the play-again prompt",
-       draw + "\nagain?\n", kMenu + drawn_game + kAgain + kPromptAgain},
-      {"a last answer with no newline is a full answer", draw + "\n1",
-       kMenu + drawn_game + kAgain},
-      {"a last menu answer with no newline plays its game", draw,
-       kMenu + drawn_game + kAgain},
+      {"input ends after a line with no number at the play-again prompt", draw + "\nagain?\n",
+       kMenu + drawn_game + kAgain + kPromptAgain},
+      {"a last answer with no newline is a full answer", draw + "\n1", kMenu + drawn_game + kAgain},
+      {"a last menu answer with no newline plays its game", draw, kMenu + drawn_game + kAgain},
   };
-  for (const auto &c_ : cases) {
-    SCOPED_TRACE(c_.name);
-    expect_dialogue(c_.input, c_.expected);
+  for (const auto &odd : cases) {
+    SCOPED_TRACE(odd.name);
+    expect_dialogue(odd.input, odd.expected);
   }
 }
 

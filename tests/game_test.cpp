@@ -68,8 +68,8 @@ TEST(PlayingMatches, TwoGameWinsSettleAMatchTheUsersFirst) {
     int user_games;
     int computer_games;
     int match;
-  } cases[] = {{2, 0, 1},  {2, 1, 1},  {2, 2, 1}, {0, 2, -1}, {1, 2, -1},
-               {0, 0, 0},  {1, 0, 0},  {1, 1, 0}, {3, 0, 0},  {0, 3, 0}};
+  } cases[] = {{2, 0, 1}, {2, 1, 1}, {2, 2, 1}, {0, 2, -1}, {1, 2, -1},
+               {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {3, 0, 0},  {0, 3, 0}};
   for (const auto &c : cases) {
     EXPECT_EQ(playing_matches(c.user_games, c.computer_games), c.match)
         << "games " << c.user_games << " to " << c.computer_games;

@@ -26,20 +26,20 @@ std::string pick(std::mt19937_64 &rng, const std::vector<std::string> &from) {
   return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
 }
 
-// One session's input: answers of every kind, odd white space between them,
+// One session's input: answers of every kind, numbers beyond int, odd white space between them,
 // and often cut short at a random byte.
 std::string hostile_input(std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   static const std::vector<std::string> choices = {"0", "1", "2"};
   static const std::vector<std::string> play_on = {"0", "0", "0", "2", "-1", "100"};
-  static const std::vector<std::string> out_of_range = {
-      "3", "-1", "-3", "100", "2147483647", "-2147483648", "2147483648", "-2147483649",
-      "99999999999", "-99999999999", "000000000000000000000000000001", "+1", "-0", "007"};
+  static const std::vector<std::string> out_of_range = {"3", "-1", "-3", "100", "+1", "-0", "007"};
+  static const std::vector<std::string> at_the_limits = {
+      "2147483647", "-2147483648", "2147483648", "-2147483649", "99999999999", "-99999999999"};
   static const std::vector<std::string> junk = {
-      "rock", "x", "?", "-", "+", "--1", "+-2", "- 1", std::string(1, '\0'), "\xff\xfe",
-      "\x80", "1e5", "0x1", "2x", "1.5", "quit", "\x1b[A", "\x04"};
-  static const std::vector<std::string> gaps = {" ", "\n", "\n", "\n", "\t", "\r\n",
-                                                "\v", "\f", "  \n\n", " \t\r\n"};
+      "rock",     "x",    "?",   "-",   "+",  "--1", "+-2",  "- 1",    std::string(1, '\0'),
+      "\xff\xfe", "\x80", "1e5", "0x1", "2x", "1.5", "quit", "\x1b[A", "\x04"};
+  static const std::vector<std::string> gaps = {" ",    "\n", "\n", "\n",     "\t",
+                                                "\r\n", "\v", "\f", "  \n\n", " \t\r\n"};
   std::string input;
   const int tokens = std::uniform_int_distribution<int>(0, 40)(rng);
   for (int i = 0; i < tokens; ++i) {
@@ -48,8 +48,12 @@ std::string hostile_input(std::uint64_t seed) {
       input += pick(rng, choices);
     } else if (kind < 65) {
       input += pick(rng, play_on);
-    } else if (kind < 80) {
+    } else if (kind < 72) {
       input += pick(rng, out_of_range);
+    } else if (kind < 78) {
+      input += pick(rng, at_the_limits);
+    } else if (kind < 80) {
+      input += std::string(30, '0') + pick(rng, choices);
     } else {
       input += pick(rng, junk);
     }
@@ -70,8 +74,8 @@ std::string hostile_input(std::uint64_t seed) {
 void check_session(std::uint64_t seed) {
   const std::string input = hostile_input(seed);
   const RunResult run = run_program(RPS_PROGRAM, input);
-  const bool ok = run.exited && run.exit_status == 0 && run.err.empty() &&
-                  run.out == expected_dialogue(input);
+  const bool ok =
+      run.exited && run.exit_status == 0 && run.err.empty() && run.out == expected_dialogue(input);
   if (ok) {
     return;
   }
@@ -81,9 +85,15 @@ void check_session(std::uint64_t seed) {
   EXPECT_PRED_FORMAT2(same_text, expected_dialogue(input), run.out);
 }
 
-int env_number(const char *name, int fallback) {
+// A count from the environment, or `fallback` when it is unset or no count.
+long env_count(const char *name, long fallback) {
   const char *text = std::getenv(name);
-  return text != nullptr ? std::atoi(text) : fallback;
+  if (text == nullptr) {
+    return fallback;
+  }
+  char *end = nullptr;
+  const long count = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && count >= 0 ? count : fallback;
 }
 
 class HostileSessions : public ::testing::TestWithParam<int> {};
@@ -95,10 +105,11 @@ TEST_P(HostileSessions, EndCleanlyWithTheModelsDialogue) {
     }
     return;
   }
-  const int sessions = env_number("RPS_HOSTILE_SESSIONS", 400);
+  const long sessions = env_count("RPS_HOSTILE_SESSIONS", 400);
   // The first failing session is reported; the rest of the shard is skipped.
-  for (int i = 0; i < sessions && !HasFailure(); ++i) {
-    check_session(static_cast<std::uint64_t>(GetParam()) * 1000003U + static_cast<std::uint64_t>(i));
+  for (long i = 0; i < sessions && !HasFailure(); ++i) {
+    check_session(static_cast<std::uint64_t>(GetParam()) * 1000003U +
+                  static_cast<std::uint64_t>(i));
   }
 }
 

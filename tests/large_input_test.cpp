@@ -29,8 +29,8 @@ constexpr bool kSanitized = false;
 #endif
 
 // Sanitizers keep shadow memory of their own, far above this.
-constexpr long kPeakMemoryKib = 8 * 1024;
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr long kPeakMemoryKib = 8L * 1024;
+constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 
 RunOptions measured(std::chrono::seconds timeout) {
   RunOptions options;

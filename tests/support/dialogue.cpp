@@ -34,6 +34,7 @@ int result_of(int computer, int user) {
 std::vector<int> computer_draws(int passes) {
   std::srand(1);
   std::vector<int> draws;
+  draws.reserve(static_cast<std::size_t>(passes));
   for (int i = 0; i < passes; ++i) {
     draws.push_back(std::rand() % 3);
   }

@@ -26,29 +26,11 @@ class Answers {
       while (pos_ < input_.size() && is_space(input_[pos_])) {
         ++pos_;
       }
-      std::size_t p = pos_;
-      const bool negative = p < input_.size() && input_[p] == '-';
-      if (p < input_.size() && (input_[p] == '-' || input_[p] == '+')) {
-        ++p;
-      }
-      const std::size_t digits = p;
-      long long magnitude = 0;
-      while (p < input_.size() && is_digit(input_[p])) {
-        if (magnitude <= LLONG_MAX / 100) {
-          magnitude = magnitude * 10 + (input_[p] - '0');
-        }
-        ++p;
-      }
-      if (p > digits) {
-        pos_ = p;
-        const long long signed_value = negative ? -magnitude : magnitude;
-        value = signed_value > INT_MAX   ? INT_MAX
-                : signed_value < INT_MIN ? INT_MIN
-                                         : static_cast<int>(signed_value);
+      if (take_number(value)) {
         return true;
       }
       // No number here: the rest of the line goes, if the line ends at all.
-      const std::size_t newline = input_.find('\n', p);
+      const std::size_t newline = input_.find('\n', pos_);
       if (newline == std::string::npos) {
         return false;
       }
@@ -58,6 +40,30 @@ class Answers {
   }
 
  private:
+  // Takes an optional sign and the digits after it. A number beyond int
+  // counts as the nearest limit; a sign with no digits is used up.
+  bool take_number(int &value) {
+    const bool negative = pos_ < input_.size() && input_[pos_] == '-';
+    if (pos_ < input_.size() && (input_[pos_] == '-' || input_[pos_] == '+')) {
+      ++pos_;
+    }
+    const std::size_t digits = pos_;
+    long long magnitude = 0;
+    for (; pos_ < input_.size() && is_digit(input_[pos_]); ++pos_) {
+      if (magnitude <= LLONG_MAX / 100) {
+        magnitude = magnitude * 10 + (input_[pos_] - '0');
+      }
+    }
+    if (pos_ == digits) {
+      return false;
+    }
+    const long long signed_value = negative ? -magnitude : magnitude;
+    value = signed_value > INT_MAX   ? INT_MAX
+            : signed_value < INT_MIN ? INT_MIN
+                                     : static_cast<int>(signed_value);
+    return true;
+  }
+
   const std::string &input_;
   std::size_t pos_ = 0;
 };

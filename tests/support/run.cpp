@@ -42,9 +42,8 @@ void close_fd(int &fd) {
 
 // In the child: wire up the standard descriptors and run the program, in a
 // process group of its own so that a time-out ends all of it.
-[[noreturn]] void exec_child(const std::string &path, const RunOptions &options,
-                             const Pipe &in, const Pipe &out, const Pipe &err,
-                             const Pipe &measure) {
+[[noreturn]] void exec_child(const std::string &path, const RunOptions &options, const Pipe &in,
+                             const Pipe &out, const Pipe &err, const Pipe &measure) {
   setpgid(0, 0);
   // The test ignores SIGPIPE for itself; the child gets the usual default.
   std::signal(SIGPIPE, SIG_DFL);
@@ -81,6 +80,91 @@ void drain(int &fd, std::string &sink) {
   }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Sends the next part of `input` that the pipe takes; closes `fd` once all
+// is sent or the child has closed its end.
+void feed(int &fd, const std::string &input, std::size_t &written) {
+  const ssize_t n = write(fd, input.data() + written, input.size() - written);
+  if (n > 0) {
+    written += static_cast<std::size_t>(n);
+  }
+  if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+    close_fd(fd);
+  }
+}
+
+// Feeds the child and collects its output until it closes both outputs or
+// the deadline passes; false on the deadline.
+bool exchange(const std::string &input, const RunOptions &options, Clock::time_point deadline,
+              Pipe &in, Pipe &out, Pipe &err, RunResult &result) {
+  std::size_t written = 0;
+  while (out.read_end >= 0 || err.read_end >= 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    std::array<pollfd, 3> fds = {
+        {{in.write_end, POLLOUT, 0}, {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}}};
+    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      fail("poll");
+    }
+    if (fds[0].revents != 0) {
+      feed(in.write_end, input, written);
+    }
+    if (fds[1].revents != 0) {
+      drain(out.read_end, result.out);
+      if (result.out.size() >= options.stdout_limit) {
+        result.out.resize(options.stdout_limit);
+        close_fd(out.read_end);
+      }
+    }
+    if (fds[2].revents != 0) {
+      drain(err.read_end, result.err);
+    }
+  }
+  return true;
+}
+
+// Waits for the child, killing its process group at the deadline, since
+// past its outputs' end it may still run.
+int wait_for(pid_t pid, Clock::time_point deadline, RunResult &result) {
+  if (result.timed_out) {
+    kill(-pid, SIGKILL);
+  }
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, result.timed_out ? 0 : WNOHANG);
+    if (done == pid) {
+      return status;
+    }
+    if (done < 0 && errno != EINTR) {
+      fail("waitpid");
+    }
+    if (Clock::now() >= deadline) {
+      result.timed_out = true;
+      kill(-pid, SIGKILL);
+    } else {
+      usleep(200);
+    }
+  }
+}
+
+// The launcher's report: peak memory first; -1 when there is none.
+long peak_memory_kib(int &fd) {
+  std::string report;
+  while (fd >= 0) {
+    drain(fd, report);
+  }
+  char *end = nullptr;
+  const long kib = std::strtol(report.c_str(), &end, 10);
+  return end != report.c_str() ? kib : -1;
+}
+
 }  // namespace
 
 RunResult run_program(const std::string &path, const std::string &input,
@@ -110,75 +194,18 @@ RunResult run_program(const std::string &path, const std::string &input,
   }
 
   RunResult result;
-  std::size_t written = 0;
-  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-  while (out.read_end >= 0 || err.read_end >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      result.timed_out = true;
-      kill(-pid, SIGKILL);
-      break;
-    }
-    std::array<pollfd, 3> fds = {{{in.write_end, POLLOUT, 0},
-                                  {out.read_end, POLLIN, 0},
-                                  {err.read_end, POLLIN, 0}}};
-    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      fail("poll");
-    }
-    if (fds[0].revents != 0) {
-      const ssize_t n = write(in.write_end, input.data() + written, input.size() - written);
-      if (n > 0) {
-        written += static_cast<std::size_t>(n);
-      }
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
-        close_fd(in.write_end);  // all sent, or the child closed its end
-      }
-    }
-    if (fds[1].revents != 0) {
-      drain(out.read_end, result.out);
-      if (result.out.size() >= options.stdout_limit) {
-        result.out.resize(options.stdout_limit);
-        close_fd(out.read_end);
-      }
-    }
-    if (fds[2].revents != 0) {
-      drain(err.read_end, result.err);
-    }
-  }
+  const auto deadline = Clock::now() + options.timeout;
+  result.timed_out = !exchange(input, options, deadline, in, out, err, result);
   close_fd(in.write_end);
   close_fd(out.read_end);
   close_fd(err.read_end);
 
-  int status = 0;
-  // Past its outputs' end the child may still run: hold it to the deadline.
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, result.timed_out ? 0 : WNOHANG);
-    if (done == pid) {
-      break;
-    }
-    if (done < 0 && errno != EINTR) {
-      fail("waitpid");
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      result.timed_out = true;
-      kill(-pid, SIGKILL);
-    } else {
-      usleep(200);
-    }
-  }
+  const int status = wait_for(pid, deadline, result);
   result.exited = WIFEXITED(status);
   result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   if (options.measure_memory) {
-    std::string report;
-    while (measure.read_end >= 0) {
-      drain(measure.read_end, report);
-    }
-    result.max_rss_kib = report.empty() ? -1 : std::atol(report.c_str());
+    result.max_rss_kib = peak_memory_kib(measure.read_end);
   }
   close_fd(measure.read_end);
   return result;

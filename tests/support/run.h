@@ -25,10 +25,10 @@ struct RunResult {
   std::string out;
   std::string err;
   bool timed_out = false;
-  bool exited = false;     // ended through exit or return from main
-  int exit_status = -1;    // when exited
-  int signal = 0;          // the signal that ended it, when not exited
-  long max_rss_kib = -1;   // peak resident memory, with measure_memory
+  bool exited = false;    // ended through exit or return from main
+  int exit_status = -1;   // when exited
+  int signal = 0;         // the signal that ended it, when not exited
+  long max_rss_kib = -1;  // peak resident memory, with measure_memory
 };
 
 // Runs the program at `path`, feeding it `input` on standard input.
