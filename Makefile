@@ -5,7 +5,8 @@
 #   make sanitize  the tests under AddressSanitizer and UndefinedBehaviorSanitizer
 #   make lint      clang-format and clang-tidy over every source, and the manual page
 #   make install   install the game and its manual page under PREFIX
-.PHONY: all play test sanitize lint install clean
+#   make bench     time the game against the least that its output costs
+.PHONY: all play test sanitize lint install bench clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -58,6 +59,10 @@ lint:
 
 install: all
 	cmake --install build --prefix $(PREFIX)
+
+bench: all
+	cmake --build build --parallel $(JOBS) --target rps_bench rps_floor peak_memory
+	./build/bench/rps_bench build/rps build/bench/rps_floor build/peak_memory
 
 clean:
 	rm -rf build build-*

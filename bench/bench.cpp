@@ -1,0 +1,166 @@
+// make bench: times the game over a long scripted session against the floor,
+// a program that only writes the same bytes one line at a time, and measures
+// the game's peak memory over a session of a million passes.
+//
+// usage: rps_bench RPS FLOOR PEAK_MEMORY
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+constexpr long kTimedPasses = 150000;
+constexpr long kMemoryPasses = 1000000;
+constexpr int kRounds = 7;
+constexpr double kCpuTarget = 1.3;    // times the floor's CPU per pass
+constexpr long kMemoryTargetKib = 4096;
+
+struct Figures {
+  long peak_kib = 0;
+  long cpu_us = 0;  // user and system time together
+};
+
+[[noreturn]] void fail(const std::string &what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A session of `passes` passes: the menu answers go round rock, paper and
+// scissors, every play-again answer but the last is 0.
+void write_session(const std::string &path, long passes) {
+  std::ofstream file(path, std::ios::binary);
+  for (long i = 0; i < passes; ++i) {
+    file << i % 3 << '\n' << (i + 1 == passes ? 1 : 0) << '\n';
+  }
+  if (!file) {
+    fail("writing " + path);
+  }
+}
+
+// Runs `argv` through the peak_memory launcher with standard input and
+// output on the files named, and returns what it measured.
+Figures measure(const std::string &peak_memory, const std::string &program,
+                const std::string &argument, const std::string &in, const std::string &out) {
+  int report[2];
+  if (pipe(report) != 0) {
+    fail("pipe");
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    fail("fork");
+  }
+  if (pid == 0) {
+    const int in_fd = open(in.c_str(), O_RDONLY);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || out_fd < 0) {
+      _exit(126);
+    }
+    dup2(in_fd, STDIN_FILENO);
+    dup2(out_fd, STDOUT_FILENO);
+    dup2(report[1], 3);
+    std::string arg0 = peak_memory;
+    std::string arg1 = program;
+    std::string arg2 = argument;
+    char *argv[] = {arg0.data(), arg1.data(), argument.empty() ? nullptr : arg2.data(), nullptr};
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t n = 0;
+  while ((n = read(report[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    errno = 0;
+    fail(program + " did not end with status 0");
+  }
+  long user_us = 0;
+  long system_us = 0;
+  Figures figures;
+  if (std::sscanf(text.c_str(), "%ld %ld %ld", &figures.peak_kib, &user_us, &system_us) != 3) {
+    errno = 0;
+    fail("no figures from " + peak_memory);
+  }
+  figures.cpu_us = user_us + system_us;
+  return figures;
+}
+
+// Keeps the best of each program's rounds: the least disturbed by the rest
+// of the machine.
+void keep_best(Figures &best, const Figures &round, bool first) {
+  best.cpu_us = first ? round.cpu_us : std::min(best.cpu_us, round.cpu_us);
+  best.peak_kib = std::max(best.peak_kib, round.peak_kib);
+}
+
+void report(const char *name, const Figures &f, long passes) {
+  const double per_pass_us = static_cast<double>(f.cpu_us) / static_cast<double>(passes);
+  std::printf("%-6s %8.3f us CPU per pass  %10.0f passes/s  peak %5ld KiB\n", name, per_pass_us,
+              1e6 / per_pass_us, f.peak_kib);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4) {
+    std::fputs("usage: rps_bench RPS FLOOR PEAK_MEMORY\n", stderr);
+    return 2;
+  }
+  const std::string rps = argv[1];
+  const std::string floor = argv[2];
+  const std::string peak_memory = argv[3];
+  char folder_template[] = "/tmp/rps-bench.XXXXXX";
+  const char *folder = mkdtemp(folder_template);
+  if (folder == nullptr) {
+    std::perror("mkdtemp");
+    return 2;
+  }
+  const std::string session = std::string(folder) + "/session";
+  const std::string dialogue = std::string(folder) + "/dialogue";
+  const std::string long_session = std::string(folder) + "/long-session";
+  int status = 0;
+  try {
+    write_session(session, kTimedPasses);
+    // The game's own output is what the floor writes back.
+    measure(peak_memory, rps, "", session, dialogue);
+
+    std::printf("%ld passes, best of %d rounds, output to /dev/null\n", kTimedPasses, kRounds);
+    // Rounds of the two alternate, so that both meet the same machine.
+    Figures game;
+    Figures least;
+    for (int round = 0; round < kRounds; ++round) {
+      keep_best(game, measure(peak_memory, rps, "", session, "/dev/null"), round == 0);
+      keep_best(least, measure(peak_memory, floor, dialogue, session, "/dev/null"), round == 0);
+    }
+    report("rps", game, kTimedPasses);
+    report("floor", least, kTimedPasses);
+    const double ratio = static_cast<double>(game.cpu_us) / static_cast<double>(least.cpu_us);
+    std::printf("ratio  %.2f times the floor's CPU per pass (target at most %.1f): %s\n", ratio,
+                kCpuTarget, ratio <= kCpuTarget ? "met" : "missed");
+
+    write_session(long_session, kMemoryPasses);
+    const Figures long_run = measure(peak_memory, rps, "", long_session, "/dev/null");
+    std::printf("peak   %ld KiB over %ld passes (target at most %ld KiB): %s\n", long_run.peak_kib,
+                kMemoryPasses, kMemoryTargetKib,
+                long_run.peak_kib <= kMemoryTargetKib ? "met" : "missed");
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "rps_bench: %s\n", e.what());
+    status = 2;
+  }
+  for (const std::string &file : {session, dialogue, long_session}) {
+    std::remove(file.c_str());
+  }
+  rmdir(folder);
+  return status;
+}
