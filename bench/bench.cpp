@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -20,7 +21,7 @@ namespace {
 constexpr long kTimedPasses = 150000;
 constexpr long kMemoryPasses = 1000000;
 constexpr int kRounds = 7;
-constexpr double kCpuTarget = 1.3;    // times the floor's CPU per pass
+constexpr double kCpuTarget = 1.3;  // times the floor's CPU per pass
 constexpr long kMemoryTargetKib = 4096;
 
 struct Figures {
@@ -89,7 +90,8 @@ Figures measure(const std::string &peak_memory, const std::string &program,
   long user_us = 0;
   long system_us = 0;
   Figures figures;
-  if (std::sscanf(text.c_str(), "%ld %ld %ld", &figures.peak_kib, &user_us, &system_us) != 3) {
+  std::istringstream fields(text);
+  if (!(fields >> figures.peak_kib >> user_us >> system_us)) {
     errno = 0;
     fail("no figures from " + peak_memory);
   }
