@@ -72,9 +72,10 @@ int getting_user_options() {
   std::cout << "{1} PAPER" << std::endl;
   std::cout << "{2} SCISSORS" << std::endl;
   std::cout << std::endl;
-  std::cout << "ENTER YOUR CHOICE" << std::endl;
+  const char *const prompt = "ENTER YOUR CHOICE";
+  std::cout << prompt << std::endl;
   int choice = 0;
-  read_answer("ENTER YOUR CHOICE", choice);
+  read_answer(prompt, choice);
   return choice;
 }
 
@@ -125,9 +126,10 @@ int quitorExit() {
   std::cout << "DO U WANNA QUIT OR PLAY AGAIN" << std::endl;
   std::cout << "press 1 to quit" << std::endl;
   std::cout << "press 0 to play agin" << std::endl;
-  std::cout << "Enter Ur Choice" << std::endl;
+  const char *const prompt = "Enter Ur Choice";
+  std::cout << prompt << std::endl;
   int answer = 0;
-  if (!read_answer("Enter Ur Choice", answer)) {
+  if (!read_answer(prompt, answer)) {
     return 1;  // input has ended: quitting is the only way on
   }
   return answer == 1 ? 1 : 0;
