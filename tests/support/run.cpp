@@ -42,8 +42,9 @@ void close_fd(int &fd) {
 
 // In the child: wire up the standard descriptors and run the program, in a
 // process group of its own so that a time-out ends all of it.
-[[noreturn]] void exec_child(const std::string &path, const RunOptions &options, const Pipe &in,
-                             const Pipe &out, const Pipe &err, const Pipe &measure) {
+[[noreturn]] void exec_child(const std::vector<char *> &argv, const RunOptions &options,
+                             const Pipe &in, const Pipe &out, const Pipe &err,
+                             const Pipe &measure) {
   setpgid(0, 0);
   // The test ignores SIGPIPE for itself; the child gets the usual default.
   std::signal(SIGPIPE, SIG_DFL);
@@ -54,17 +55,13 @@ void close_fd(int &fd) {
   }
   dup2(out.write_end, STDOUT_FILENO);
   dup2(err.write_end, STDERR_FILENO);
-  std::vector<char *> argv;
   if (options.measure_memory) {
     if (measure.write_end == 3) {
       fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
     } else {
       dup2(measure.write_end, 3);
     }
-    argv.push_back(const_cast<char *>(RPS_PEAK_MEMORY));
   }
-  argv.push_back(const_cast<char *>(path.c_str()));
-  argv.push_back(nullptr);
   execv(argv[0], argv.data());
   _exit(127);
 }
@@ -175,13 +172,20 @@ RunResult run_program(const std::string &path, const std::string &input,
   Pipe out = make_pipe();
   Pipe err = make_pipe();
   Pipe measure = make_pipe();
+  // Built before the fork: the child only rewires descriptors and execs.
+  std::vector<char *> argv;
+  if (options.measure_memory) {
+    argv.push_back(const_cast<char *>(RPS_PEAK_MEMORY));
+  }
+  argv.push_back(const_cast<char *>(path.c_str()));
+  argv.push_back(nullptr);
 
   const pid_t pid = fork();
   if (pid < 0) {
     fail("fork");
   }
   if (pid == 0) {
-    exec_child(path, options, in, out, err, measure);
+    exec_child(argv, options, in, out, err, measure);
   }
   setpgid(pid, pid);  // also here, lest a time-out come before the child's own call
   close_fd(in.read_end);
