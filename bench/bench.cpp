@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -45,32 +46,37 @@ void write_session(const std::string &path, long passes) {
   }
 }
 
-// Runs `argv` through the peak_memory launcher with standard input and
-// output on the files named, and returns what it measured.
+// Runs `program` (with `argument`, if any) through the peak_memory launcher,
+// with standard input and output on the files named, and returns what it
+// measured.
 Figures measure(const std::string &peak_memory, const std::string &program,
                 const std::string &argument, const std::string &in, const std::string &out) {
+  // Built before the fork: the child only rewires descriptors and execs.
+  std::vector<char *> argv = {const_cast<char *>(peak_memory.c_str()),
+                              const_cast<char *>(program.c_str())};
+  if (!argument.empty()) {
+    argv.push_back(const_cast<char *>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  // Close-on-exec, so that only the copy on descriptor 3 reaches the launcher.
   int report[2];
-  if (pipe(report) != 0) {
-    fail("pipe");
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    fail("pipe2");
   }
   const pid_t pid = fork();
   if (pid < 0) {
     fail("fork");
   }
   if (pid == 0) {
-    const int in_fd = open(in.c_str(), O_RDONLY);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (in_fd < 0 || out_fd < 0) {
       _exit(126);
     }
     dup2(in_fd, STDIN_FILENO);
     dup2(out_fd, STDOUT_FILENO);
     dup2(report[1], 3);
-    std::string arg0 = peak_memory;
-    std::string arg1 = program;
-    std::string arg2 = argument;
-    char *argv[] = {arg0.data(), arg1.data(), argument.empty() ? nullptr : arg2.data(), nullptr};
-    execv(argv[0], argv);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(report[1]);
