@@ -15,27 +15,39 @@ SHELL := bash
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-# A compiler chosen through CXX in the environment builds in its own folders,
-# so that switching compilers never reuses another compiler's build.
-ifeq ($(origin CXX),environment)
-SUFFIX := -$(notdir $(CXX))
+# A compiler named through CXX, in the environment or on make's command line,
+# builds in folders of its own (the presets add RPS_BUILD_SUFFIX to their
+# folders), so that switching compilers never reuses another compiler's build.
+ifneq ($(filter environment command line override,$(origin CXX)),)
+export RPS_BUILD_SUFFIX := -$(notdir $(CXX))
+COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
 endif
-DEV_DIR := build-dev$(SUFFIX)
-SANITIZE_DIR := build-sanitize$(SUFFIX)
+BUILD_DIR := build$(RPS_BUILD_SUFFIX)
+DEV_DIR := build-dev$(RPS_BUILD_SUFFIX)
+SANITIZE_DIR := build-sanitize$(RPS_BUILD_SUFFIX)
+
+# $(call configure_once,PRESET,DIR): later builds re-run CMake by themselves
+# when a CMakeLists.txt changes.
+configure_once = [ -f $(2)/CMakeCache.txt ] || cmake --preset $(1) $(COMPILER)
 
 # $(call build_and_test,PRESET,DIR): configure, build and run every test.
 define build_and_test
-	cmake --preset $(1) -B $(2)
+	cmake --preset $(1) $(COMPILER)
 	cmake --build $(2) --parallel $(JOBS)
-	ctest --test-dir $(2) --output-on-failure --no-tests=error --parallel $(JOBS)
+	ctest --preset $(1) --parallel $(JOBS)
 endef
 
 all:
-	cmake --preset release
-	cmake --build build --parallel $(JOBS)
+	$(call configure_once,release,$(BUILD_DIR))
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
-play: all
-	./build/rps
+# Quiet, so that the banner is the first thing a player sees; a failing
+# step still shows all it said.
+play:
+	@log=$$( { $(call configure_once,release,$(BUILD_DIR)) && \
+	           cmake --build $(BUILD_DIR) --parallel $(JOBS); } 2>&1 ) \
+	  || { printf '%s\n' "$$log" >&2; exit 1; }
+	@./$(BUILD_DIR)/rps
 
 test:
 	$(call build_and_test,dev,$(DEV_DIR))
@@ -44,11 +56,11 @@ sanitize:
 	$(call build_and_test,sanitize,$(SANITIZE_DIR))
 
 SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-                             tools/*.cpp bench/*.cpp))
+                             tools/*.cpp tools/*.h bench/*.cpp))
 
 lint:
 	clang-format --dry-run --Werror $(SOURCES)
-	cmake --preset dev -B $(DEV_DIR) >/dev/null
+	cmake --preset dev $(COMPILER) >/dev/null
 	@echo "clang-tidy over $(words $(filter %.cpp,$(SOURCES))) files"
 	@# clang-tidy counts the warnings it suppresses in system headers; only findings are shown.
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) \
@@ -58,11 +70,12 @@ lint:
 	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
 
 install: all
-	cmake --install build --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 bench: all
-	cmake --build build --parallel $(JOBS) --target rps_bench rps_floor peak_memory
-	./build/bench/rps_bench build/rps build/bench/rps_floor build/peak_memory
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target rps_bench rps_floor peak_memory
+	./$(BUILD_DIR)/bench/rps_bench $(BUILD_DIR)/rps $(BUILD_DIR)/bench/rps_floor \
+	  $(BUILD_DIR)/peak_memory
 
 clean:
 	rm -rf build build-*

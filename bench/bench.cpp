@@ -9,13 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
-#include <vector>
+
+#include "launch.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ struct Figures {
   long cpu_us = 0;  // user and system time together
 };
 
-[[noreturn]] void fail(const std::string &what) {
+[[noreturn]] void fail_errno(const std::string &what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
 
@@ -42,8 +45,17 @@ void write_session(const std::string &path, long passes) {
     file << i % 3 << '\n' << (i + 1 == passes ? 1 : 0) << '\n';
   }
   if (!file) {
-    fail("writing " + path);
+    fail_errno("writing " + path);
   }
+}
+
+// Opens `path` close-on-exec: the launcher hands the child its own copy.
+int open_file(const std::string &path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    fail_errno("opening " + path);
+  }
+  return fd;
 }
 
 // Runs `program` (with `argument`, if any) through the peak_memory launcher,
@@ -51,34 +63,21 @@ void write_session(const std::string &path, long passes) {
 // measured.
 Figures measure(const std::string &peak_memory, const std::string &program,
                 const std::string &argument, const std::string &in, const std::string &out) {
-  // Built before the fork: the child only rewires descriptors and execs.
-  std::vector<char *> argv = {const_cast<char *>(peak_memory.c_str()),
-                              const_cast<char *>(program.c_str())};
+  rps_launch::Spawn spawn;
+  spawn.argv = {peak_memory, program};
   if (!argument.empty()) {
-    argv.push_back(const_cast<char *>(argument.c_str()));
+    spawn.argv.push_back(argument);
   }
-  argv.push_back(nullptr);
-  // Close-on-exec, so that only the copy on descriptor 3 reaches the launcher.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    fail("pipe2");
+    fail_errno("pipe2");
   }
-  const pid_t pid = fork();
-  if (pid < 0) {
-    fail("fork");
-  }
-  if (pid == 0) {
-    const int in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in_fd < 0 || out_fd < 0) {
-      _exit(126);
-    }
-    dup2(in_fd, STDIN_FILENO);
-    dup2(out_fd, STDOUT_FILENO);
-    dup2(report[1], 3);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const int in_fd = open_file(in, O_RDONLY);
+  const int out_fd = open_file(out, O_WRONLY | O_CREAT | O_TRUNC);
+  spawn.fds = {in_fd, out_fd, rps_launch::kInherit, report[1]};
+  const pid_t pid = rps_launch::start(spawn);
+  close(in_fd);
+  close(out_fd);
   close(report[1]);
   std::string text;
   char buffer[256];
@@ -87,19 +86,18 @@ Figures measure(const std::string &peak_memory, const std::string &program,
     text.append(buffer, static_cast<std::size_t>(n));
   }
   close(report[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    errno = 0;
-    fail(program + " did not end with status 0");
+  const rps_launch::Ended ended =
+      rps_launch::wait_until(pid, std::chrono::steady_clock::now() + std::chrono::minutes(10));
+  if (ended.timed_out || !WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0) {
+    throw std::runtime_error(program +
+                             " did not end with status 0: " + rps_launch::describe(ended));
   }
   long user_us = 0;
   long system_us = 0;
   Figures figures;
   std::istringstream fields(text);
   if (!(fields >> figures.peak_kib >> user_us >> system_us)) {
-    errno = 0;
-    fail("no figures from " + peak_memory);
+    throw std::runtime_error("no figures from " + peak_memory + ": \"" + text + "\"");
   }
   figures.cpu_us = user_us + system_us;
   return figures;

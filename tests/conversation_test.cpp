@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "launch.h"
 #include "support/dialogue.h"
 
 namespace {
@@ -45,39 +45,35 @@ class Conversation : public ::testing::TestWithParam<Console> {
  protected:
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
+    rps_launch::Spawn spawn;
+    spawn.argv = {RPS_PROGRAM};
     if (GetParam() == Console::terminal) {
-      int master = -1;
-      pid_ = forkpty(&master, nullptr, nullptr, nullptr);
-      from_game_ = master;
-      to_game_ = master;
+      int terminal = -1;
+      ASSERT_EQ(openpty(&from_game_, &terminal, nullptr, nullptr, nullptr), 0);
+      fcntl(from_game_, F_SETFD, FD_CLOEXEC);
+      fcntl(terminal, F_SETFD, FD_CLOEXEC);
+      to_game_ = from_game_;
+      spawn.fds = {terminal, terminal, terminal, rps_launch::kClosed};
+      pid_ = rps_launch::start(spawn);
+      close(terminal);  // the game holds it now; its end shows as EIO here
     } else {
       std::array<int, 2> in{};
       std::array<int, 2> out{};
       ASSERT_EQ(pipe2(in.data(), O_CLOEXEC), 0);
       ASSERT_EQ(pipe2(out.data(), O_CLOEXEC), 0);
-      pid_ = fork();
-      if (pid_ == 0) {
-        dup2(in[0], STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-      } else {
-        close(in[0]);
-        close(out[1]);
-        to_game_ = in[1];
-        from_game_ = out[0];
-      }
-    }
-    ASSERT_GE(pid_, 0) << "could not start the game";
-    if (pid_ == 0) {
-      std::signal(SIGPIPE, SIG_DFL);
-      execl(RPS_PROGRAM, RPS_PROGRAM, static_cast<char *>(nullptr));
-      _exit(127);
+      spawn.fds = {in[0], out[1], rps_launch::kInherit, rps_launch::kClosed};
+      pid_ = rps_launch::start(spawn);
+      close(in[0]);
+      close(out[1]);
+      to_game_ = in[1];
+      from_game_ = out[0];
     }
   }
 
   void TearDown() override {
     if (pid_ > 0 && !ended_) {
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      rps_launch::wait_until(pid_, std::chrono::steady_clock::now());
     }
     if (to_game_ != from_game_ && to_game_ >= 0) {
       close(to_game_);
@@ -122,10 +118,18 @@ class Conversation : public ::testing::TestWithParam<Console> {
     ASSERT_PRED_FORMAT2(same_text, expected_, received_);
   }
 
-  int exit_status() {
-    int status = 0;
-    ended_ = waitpid(pid_, &status, 0) == pid_;
-    return ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Waits a few seconds for the game to end; one that has not is killed
+  // and reported. Its input is closed first on pipes, so that a game still
+  // waiting for an answer sees the end of input rather than hanging.
+  std::string how_it_ended() {
+    if (GetParam() == Console::pipes) {
+      close(to_game_);
+      to_game_ = -1;
+    }
+    const rps_launch::Ended ended =
+        rps_launch::wait_until(pid_, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    ended_ = true;
+    return rps_launch::describe(ended);
   }
 
  private:
@@ -156,7 +160,7 @@ TEST_P(Conversation, EachPromptArrivesBeforeTheGameWaits) {
   expect(game(c[2], to_lose(c[2])) + "Computer has won 1 games\n" + kAgain);
   type("1");
   expect("");
-  EXPECT_EQ(exit_status(), 0);
+  EXPECT_EQ(how_it_ended(), "exit status 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Conversation, ::testing::Values(Console::terminal, Console::pipes),

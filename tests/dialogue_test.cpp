@@ -109,10 +109,11 @@ TEST(Dialogue, UserTakesTwoMatchesAndTheComputersWinIsDropped) {
                   });
 }
 
-TEST(Dialogue, ComputerTakesAMatchFromOneAllAndTheCountsStartAgain) {
-  const std::vector<int> c = computer_draws(6);
-  const int u[] = {to_win(c[0]), c[1], to_lose(c[2]), to_lose(c[3]), to_win(c[4]), c[5]};
-  expect_dialogue(answers({u[0], 0, u[1], 0, u[2], 0, u[3], 0, u[4], 0, u[5], 1}),
+TEST(Dialogue, ComputerTakesTwoMatchesTheFirstFromOneAllAndTheCountsStartAgain) {
+  const std::vector<int> c = computer_draws(8);
+  const int u[] = {to_win(c[0]), c[1], to_lose(c[2]), to_lose(c[3]),
+                   to_win(c[4]), c[5], to_lose(c[6]), to_lose(c[7])};
+  expect_dialogue(answers({u[0], 0, u[1], 0, u[2], 0, u[3], 0, u[4], 0, u[5], 0, u[6], 0, u[7], 1}),
                   {
                       pass(c[0], u[0], "User has won 1 games\n"),
                       pass(c[1], u[1], "no one won the game\n"),
@@ -120,6 +121,8 @@ TEST(Dialogue, ComputerTakesAMatchFromOneAllAndTheCountsStartAgain) {
                       pass(c[3], u[3], "Computer has won 2 games\nComputer has won 1 matches\n"),
                       pass(c[4], u[4], "User has won 1 games\n"),
                       pass(c[5], u[5], "no one won the game\n"),
+                      pass(c[6], u[6], "Computer has won 1 games\n"),
+                      pass(c[7], u[7], "Computer has won 2 games\nComputer has won 2 matches\n"),
                   });
 }
 

@@ -2,10 +2,11 @@
 // streams, then writes "<peak resident KiB> <user µs> <system µs>" and a
 // newline to descriptor 3 and ends as PROGRAM ended.
 //
-// A forked child's peak memory counts every page of the parent that forked
-// it, so a large test or benchmark cannot measure a program directly; this
-// small process stands between them.
-#include <fcntl.h>
+// A child's peak memory counts every page of the process that started it,
+// so a large test or benchmark cannot measure a program directly; this
+// small process stands between them. It keeps clear of the C++ library,
+// whose pages would count too.
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -25,16 +27,16 @@ int main(int argc, char **argv) {
     std::fputs("usage: peak_memory PROGRAM [ARG...]\n", stderr);
     return 2;
   }
-  fcntl(3, F_SETFD, FD_CLOEXEC);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    std::perror("peak_memory: fork");
-    return 2;
-  }
-  if (pid == 0) {
-    execv(argv[1], argv + 1);
-    std::perror("peak_memory: exec");
-    _exit(127);
+  // The program gets this process's descriptors and signals, less the report's.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, 3);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, argv[1], &actions, nullptr, argv + 1, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    std::fprintf(stderr, "peak_memory: %s: %s\n", argv[1], std::strerror(error));
+    return 127;
   }
   int status = 0;
   rusage usage{};

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,27 +10,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
-#include <vector>
+
+#include "launch.h"
 
 namespace rps_test {
 namespace {
 
-[[noreturn]] void fail(const char *what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-struct Pipe {
-  int read_end = -1;
-  int write_end = -1;
-};
-
-Pipe make_pipe() {
-  std::array<int, 2> fds{};
-  if (pipe2(fds.data(), O_CLOEXEC) != 0) {
-    fail("pipe2");
-  }
-  return {fds[0], fds[1]};
-}
+using Clock = std::chrono::steady_clock;
 
 void close_fd(int &fd) {
   if (fd >= 0) {
@@ -40,31 +25,27 @@ void close_fd(int &fd) {
   }
 }
 
-// In the child: wire up the standard descriptors and run the program, in a
-// process group of its own so that a time-out ends all of it.
-[[noreturn]] void exec_child(const std::vector<char *> &argv, const RunOptions &options,
-                             const Pipe &in, const Pipe &out, const Pipe &err,
-                             const Pipe &measure) {
-  setpgid(0, 0);
-  // The test ignores SIGPIPE for itself; the child gets the usual default.
-  std::signal(SIGPIPE, SIG_DFL);
-  if (options.close_stdin) {
-    close(STDIN_FILENO);
-  } else {
-    dup2(in.read_end, STDIN_FILENO);
-  }
-  dup2(out.write_end, STDOUT_FILENO);
-  dup2(err.write_end, STDERR_FILENO);
-  if (options.measure_memory) {
-    if (measure.write_end == 3) {
-      fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
-    } else {
-      dup2(measure.write_end, 3);
+// Both ends close-on-exec: the launcher gives the child only the copies it
+// places on 0 to 3.
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+
+  Pipe() {
+    std::array<int, 2> fds{};
+    if (pipe2(fds.data(), O_CLOEXEC) != 0) {
+      throw std::system_error(errno, std::generic_category(), "pipe2");
     }
+    read_end = fds[0];
+    write_end = fds[1];
   }
-  execv(argv[0], argv.data());
-  _exit(127);
-}
+  ~Pipe() {
+    close_fd(read_end);
+    close_fd(write_end);
+  }
+  Pipe(const Pipe &) = delete;
+  Pipe &operator=(const Pipe &) = delete;
+};
 
 // Reads what is ready on `fd` into `sink`; closes `fd` at end of file.
 void drain(int &fd, std::string &sink) {
@@ -76,8 +57,6 @@ void drain(int &fd, std::string &sink) {
     close_fd(fd);
   }
 }
-
-using Clock = std::chrono::steady_clock;
 
 // Sends the next part of `input` that the pipe takes; closes `fd` once all
 // is sent or the child has closed its end.
@@ -94,61 +73,37 @@ void feed(int &fd, const std::string &input, std::size_t &written) {
 // Feeds the child and collects its output until it closes both outputs or
 // the deadline passes; false on the deadline.
 bool exchange(const std::string &input, const RunOptions &options, Clock::time_point deadline,
-              Pipe &in, Pipe &out, Pipe &err, RunResult &result) {
+              int &to_child, int &from_out, int &from_err, RunResult &result) {
   std::size_t written = 0;
-  while (out.read_end >= 0 || err.read_end >= 0) {
+  while (from_out >= 0 || from_err >= 0) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       return false;
     }
     std::array<pollfd, 3> fds = {
-        {{in.write_end, POLLOUT, 0}, {out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}}};
+        {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}}};
     if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0) {
       if (errno == EINTR) {
         continue;
       }
-      fail("poll");
+      throw std::system_error(errno, std::generic_category(), "poll");
     }
     if (fds[0].revents != 0) {
-      feed(in.write_end, input, written);
+      feed(to_child, input, written);
     }
     if (fds[1].revents != 0) {
-      drain(out.read_end, result.out);
+      drain(from_out, result.out);
       if (result.out.size() >= options.stdout_limit) {
         result.out.resize(options.stdout_limit);
-        close_fd(out.read_end);
+        close_fd(from_out);
       }
     }
     if (fds[2].revents != 0) {
-      drain(err.read_end, result.err);
+      drain(from_err, result.err);
     }
   }
   return true;
-}
-
-// Waits for the child, killing its process group at the deadline, since
-// past its outputs' end it may still run.
-int wait_for(pid_t pid, Clock::time_point deadline, RunResult &result) {
-  if (result.timed_out) {
-    kill(-pid, SIGKILL);
-  }
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, result.timed_out ? 0 : WNOHANG);
-    if (done == pid) {
-      return status;
-    }
-    if (done < 0 && errno != EINTR) {
-      fail("waitpid");
-    }
-    if (Clock::now() >= deadline) {
-      result.timed_out = true;
-      kill(-pid, SIGKILL);
-    } else {
-      usleep(200);
-    }
-  }
 }
 
 // The launcher's report: peak memory first; -1 when there is none.
@@ -168,26 +123,18 @@ RunResult run_program(const std::string &path, const std::string &input,
                       const RunOptions &options) {
   // A child that stops reading must not kill the test with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  Pipe in = make_pipe();
-  Pipe out = make_pipe();
-  Pipe err = make_pipe();
-  Pipe measure = make_pipe();
-  // Built before the fork: the child only rewires descriptors and execs.
-  std::vector<char *> argv;
+  Pipe in;
+  Pipe out;
+  Pipe err;
+  Pipe measure;
+  rps_launch::Spawn spawn;
   if (options.measure_memory) {
-    argv.push_back(const_cast<char *>(RPS_PEAK_MEMORY));
+    spawn.argv.emplace_back(RPS_PEAK_MEMORY);
   }
-  argv.push_back(const_cast<char *>(path.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) {
-    fail("fork");
-  }
-  if (pid == 0) {
-    exec_child(argv, options, in, out, err, measure);
-  }
-  setpgid(pid, pid);  // also here, lest a time-out come before the child's own call
+  spawn.argv.push_back(path);
+  spawn.fds = {options.close_stdin ? rps_launch::kClosed : in.read_end, out.write_end,
+               err.write_end, options.measure_memory ? measure.write_end : rps_launch::kClosed};
+  const pid_t pid = rps_launch::start(spawn);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);
@@ -199,30 +146,23 @@ RunResult run_program(const std::string &path, const std::string &input,
 
   RunResult result;
   const auto deadline = Clock::now() + options.timeout;
-  result.timed_out = !exchange(input, options, deadline, in, out, err, result);
+  const bool in_time =
+      exchange(input, options, deadline, in.write_end, out.read_end, err.read_end, result);
+  // Past its outputs' end the child may still run: closing its input lets a
+  // waiting game see the end, and the deadline ends one that does not.
   close_fd(in.write_end);
   close_fd(out.read_end);
   close_fd(err.read_end);
-
-  const int status = wait_for(pid, deadline, result);
-  result.exited = WIFEXITED(status);
-  result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
-  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  const rps_launch::Ended ended = rps_launch::wait_until(pid, in_time ? deadline : Clock::now());
+  result.timed_out = ended.timed_out;
+  result.exited = !ended.timed_out && WIFEXITED(ended.status);
+  result.exit_status = result.exited ? WEXITSTATUS(ended.status) : -1;
+  result.signal = !ended.timed_out && WIFSIGNALED(ended.status) ? WTERMSIG(ended.status) : 0;
+  result.end = rps_launch::describe(ended);
   if (options.measure_memory) {
     result.max_rss_kib = peak_memory_kib(measure.read_end);
   }
-  close_fd(measure.read_end);
   return result;
-}
-
-std::string describe_end(const RunResult &result) {
-  if (result.timed_out) {
-    return "killed after the time limit";
-  }
-  if (result.exited) {
-    return "exit status " + std::to_string(result.exit_status);
-  }
-  return "killed by signal " + std::to_string(result.signal);
 }
 
 }  // namespace rps_test

@@ -29,6 +29,7 @@ struct RunResult {
   int exit_status = -1;   // when exited
   int signal = 0;         // the signal that ended it, when not exited
   long max_rss_kib = -1;  // peak resident memory, with measure_memory
+  std::string end;        // how it ended, in words, for failure messages
 };
 
 // Runs the program at `path`, feeding it `input` on standard input.
@@ -36,7 +37,7 @@ RunResult run_program(const std::string &path, const std::string &input,
                       const RunOptions &options = {});
 
 // Describes how the run ended, for failure messages.
-std::string describe_end(const RunResult &result);
+inline const std::string &describe_end(const RunResult &result) { return result.end; }
 
 }  // namespace rps_test
 

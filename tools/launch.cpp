@@ -1,0 +1,129 @@
+#include "launch.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <system_error>
+#include <thread>
+
+namespace rps_launch {
+namespace {
+
+[[noreturn]] void fail(int error, const char *what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+// Owns what posix_spawn needs and the descriptors lent to the child.
+struct Plan {
+  posix_spawn_file_actions_t actions{};
+  posix_spawnattr_t attributes{};
+  std::vector<int> lent;
+
+  Plan() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~Plan() {
+    for (const int fd : lent) {
+      close(fd);
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  Plan(const Plan &) = delete;
+  Plan &operator=(const Plan &) = delete;
+};
+
+}  // namespace
+
+pid_t start(const Spawn &spawn) {
+  Plan plan;
+  for (int target = 0; target < static_cast<int>(spawn.fds.size()); ++target) {
+    const int source = spawn.fds[static_cast<std::size_t>(target)];
+    if (source == kClosed) {
+      posix_spawn_file_actions_addclose(&plan.actions, target);
+    } else if (source != kInherit) {
+      // A copy above the targets, so that no move onto 0 to 3 overwrites a
+      // source still to be moved, and no source is its own target.
+      const int copy = fcntl(source, F_DUPFD_CLOEXEC, 10);
+      if (copy < 0) {
+        fail(errno, "fcntl(F_DUPFD_CLOEXEC)");
+      }
+      plan.lent.push_back(copy);
+      posix_spawn_file_actions_adddup2(&plan.actions, copy, target);
+    }
+  }
+
+  short flags = POSIX_SPAWN_SETSIGMASK;
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&plan.attributes, &none);
+  if (spawn.sigpipe == Spawn::Sigpipe::default_action) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    posix_spawnattr_setsigdefault(&plan.attributes, &pipe_signal);
+    flags |= POSIX_SPAWN_SETSIGDEF;
+  } else if (spawn.sigpipe == Spawn::Sigpipe::ignored) {
+    std::signal(SIGPIPE, SIG_IGN);  // an ignored signal stays ignored through exec
+  }
+  if (spawn.own_group) {
+    posix_spawnattr_setpgroup(&plan.attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&plan.attributes, flags);
+
+  std::vector<char *> argv;
+  for (const std::string &arg : spawn.argv) {
+    argv.push_back(const_cast<char *>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int error =
+      posix_spawn(&pid, argv[0], &plan.actions, &plan.attributes, argv.data(), environ);
+  if (error != 0) {
+    fail(error, ("posix_spawn " + spawn.argv[0]).c_str());
+  }
+  return pid;
+}
+
+Ended wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+  Ended ended;
+  for (;;) {
+    const pid_t done = waitpid(pid, &ended.status, ended.timed_out ? 0 : WNOHANG);
+    if (done == pid) {
+      return ended;
+    }
+    if (done < 0 && errno != EINTR) {
+      fail(errno, "waitpid");
+    }
+    if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
+      ended.timed_out = true;
+      // The whole group when the child leads one, else the child alone.
+      if (kill(-pid, SIGKILL) != 0) {
+        kill(pid, SIGKILL);
+      }
+    } else if (done == 0) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+}
+
+std::string describe(const Ended &ended) {
+  if (ended.timed_out) {
+    return "killed after the time limit";
+  }
+  if (WIFEXITED(ended.status)) {
+    return "exit status " + std::to_string(WEXITSTATUS(ended.status));
+  }
+  if (WIFSIGNALED(ended.status)) {
+    return "killed by signal " + std::to_string(WTERMSIG(ended.status));
+  }
+  return "ended with wait status " + std::to_string(ended.status);
+}
+
+}  // namespace rps_launch

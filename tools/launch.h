@@ -1,0 +1,49 @@
+// Starts a program with chosen descriptors on 0 to 3 and waits for it with a
+// deadline; the one way that the tests, the benchmark and peak_memory start
+// a process.
+#ifndef RPS_TOOLS_LAUNCH_H
+#define RPS_TOOLS_LAUNCH_H
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace rps_launch {
+
+// What a child finds on one of the descriptors 0 to 3.
+constexpr int kClosed = -1;   // nothing: the descriptor is closed
+constexpr int kInherit = -2;  // whatever this process has there
+
+struct Spawn {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  std::array<int, 4> fds = {kInherit, kInherit, kInherit, kClosed};
+  // How the child starts with SIGPIPE: at its default action whatever this
+  // process does, ignored (as some launchers and shells leave it; this
+  // process then ignores it too), or as this process has it.
+  enum class Sigpipe { default_action, ignored, inherited };
+  Sigpipe sigpipe = Sigpipe::default_action;
+  // A process group of its own, so that a time-out can end all of it.
+  bool own_group = true;
+};
+
+// Starts the child; throws std::system_error when it cannot.
+pid_t start(const Spawn &spawn);
+
+struct Ended {
+  bool timed_out = false;  // killed at the deadline
+  int status = 0;          // as waitpid reports it
+};
+
+// Waits for the child; at the deadline kills its process group (or the
+// child alone) and still reaps it.
+Ended wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
+// "exit status N", "killed by signal N" or "killed after the time limit".
+std::string describe(const Ended &ended);
+
+}  // namespace rps_launch
+
+#endif
