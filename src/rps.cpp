@@ -1,6 +1,10 @@
 #include "rps.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -35,27 +39,52 @@ constexpr const char *game_lines[3][3][3] = {
 
 bool is_choice(int value) { return value >= 0 && value <= 2; }
 
+// The game cannot go on once a standard stream has failed: it says why and
+// exits with status 1, as the standard tools do, rather than play on blind.
+[[noreturn]] void cannot_go_on(const char *what, int error) {
+  std::cerr << "rps: " << what << " error: " << std::strerror(error) << std::endl;
+  std::exit(1);
+}
+
+// Stops the game if a read of standard input has failed with an error,
+// which is not the end of input.
+void check_read() {
+  if (std::ferror(stdin) != 0 || std::cin.bad()) {
+    cannot_go_on("read", errno);
+  }
+}
+
 // Reads one integer answer into `answer`. A line holding no integer is
 // dropped and `reprompt` is written again before the next try; a number
 // beyond the range of int counts as INT_MAX or INT_MIN. Returns false, with
-// the stream left failed, once input has ended and no answer can come.
+// the stream left failed at its end, once input has ended and no answer can
+// come. Does not return once standard output or input has failed.
 bool read_answer(const char *reprompt, int &answer) {
   for (;;) {
+    // Every line is flushed as it is written, so a failed write has set the
+    // stream's error and errno, and nothing has run since to change errno.
+    if (std::cout.bad() || std::ferror(stdout) != 0) {
+      cannot_go_on("write", errno);
+    }
     // A failed extraction may leave its target as it was: never reuse it.
     answer = 0;
     if (std::cin >> answer) {
       return true;
     }
-    if (!std::cin.bad() && (answer == INT_MAX || answer == INT_MIN)) {
-      std::cin.clear();  // out of range: the extraction stored the limit
+    check_read();
+    if (answer == INT_MAX || answer == INT_MIN) {
+      // Out of range: the extraction stored the limit. Clear only the
+      // failure, so that an end of input reached on the way still counts.
+      std::cin.clear(std::cin.rdstate() & std::ios::eofbit);
       return true;
     }
-    if (std::cin.eof() || std::cin.bad()) {
+    if (std::cin.eof()) {
       return false;
     }
     std::cin.clear();
     std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     if (!std::cin.good()) {
+      check_read();
       std::cin.setstate(std::ios::failbit);  // the line never ended
       return false;
     }
@@ -135,6 +164,6 @@ int quitorExit() {
   return answer == 1 ? 1 : 0;
 }
 
-bool input_ended() { return std::cin.fail(); }
+bool input_ended() { return std::cin.fail() && std::cin.eof(); }
 
 int count_up(int count) { return count == INT_MAX ? count : count + 1; }

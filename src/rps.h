@@ -4,8 +4,20 @@
 #ifndef RPS_RPS_H
 #define RPS_RPS_H
 
+// The two prompts each write their lines and then read one answer, an int,
+// from standard input. Where the input gives none, two things can happen:
+//
+// - The input has ended (Ctrl-D, the end of a file) and no answer can come.
+//   The prompt returns its no-answer value, and input_ended() is true from
+//   then on: the caller must stop rather than act on that value.
+// - Standard output or standard input has failed (a write or read error:
+//   a full disk, a closed descriptor, a reader gone with SIGPIPE ignored).
+//   The prompt does not return: the program writes "rps: write error: " or
+//   "rps: read error: " and the system's reason to standard error and exits
+//   with status 1, having read nothing more.
+
 // Writes the banner and menu, then reads and returns the user's choice as
-// typed, whatever its value.
+// typed, whatever its value. No-answer value: 0.
 int getting_user_options();
 
 // Announces the game between the two choices and returns who won it.
@@ -18,11 +30,11 @@ int who_is_the_winner(int game_result);
 // otherwise -1 when the computer has 2, otherwise 0.
 int playing_matches(int user_game_wins, int computer_game_wins);
 
-// Writes the play-again prompt and returns 1 for the answer 1 (quit), or
-// when no answer can come any more; 0 for every other answer.
+// Writes the play-again prompt and returns 1 for the answer 1 (quit), 0 for
+// every other answer. No-answer value: 1, since quitting is the only way on.
 int quitorExit();
 
-// True once standard input has ended, so that no answer can come.
+// True once a prompt has found no answer because standard input has ended.
 bool input_ended();
 
 // count + 1, held at the largest int instead of overflowing.

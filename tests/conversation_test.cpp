@@ -95,6 +95,15 @@ class Conversation : public ::testing::TestWithParam<Console> {
     }
   }
 
+  // Presses keys with no newline after them; a terminal echoes `echoed`.
+  void press(const std::string &keys, const std::string &echoed) {
+    if (HasFatalFailure()) {
+      return;
+    }
+    ASSERT_EQ(write(to_game_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    expected_ += echoed;
+  }
+
   // Waits until `text` has arrived after all before it, then checks that
   // nothing else has.
   void expect(const std::string &text) {
@@ -162,6 +171,42 @@ TEST_P(Conversation, EachPromptArrivesBeforeTheGameWaits) {
   expect("");
   EXPECT_EQ(how_it_ended(), "exit status 0");
 }
+
+// Ctrl-D ends a terminal's input: the game ends quietly with status 0 at
+// either prompt, and also when the end comes inside a number too large for
+// an int, which must not be forgotten when the failed number is cleared.
+using EndOfTerminalInput = Conversation;
+
+TEST_P(EndOfTerminalInput, AtTheMenuEndsTheGame) {
+  expect(kMenu);
+  press("\x04", "");
+  expect("");
+  EXPECT_EQ(how_it_ended(), "exit status 0");
+}
+
+TEST_P(EndOfTerminalInput, AtThePlayAgainPromptQuits) {
+  const int c = computer_draws(1)[0];
+  expect(kMenu);
+  type(std::to_string(c));
+  expect(game(c, c) + "no one won the game\n" + kAgain);
+  press("\x04", "");
+  expect("");
+  EXPECT_EQ(how_it_ended(), "exit status 0");
+}
+
+TEST_P(EndOfTerminalInput, AfterATooLargeNumberIsKept) {
+  const int c = computer_draws(1)[0];
+  expect(kMenu);
+  // The first Ctrl-D sends the digits without a newline, the second ends
+  // the input while the number is still being read.
+  press("99999999999\x04\x04", "99999999999");
+  expect(computer_line(c) + "no one won the game\n" + kAgain);
+  expect("");
+  EXPECT_EQ(how_it_ended(), "exit status 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(On, EndOfTerminalInput, ::testing::Values(Console::terminal),
+                         [](const ::testing::TestParamInfo<Console> &) { return "Terminal"; });
 
 INSTANTIATE_TEST_SUITE_P(On, Conversation, ::testing::Values(Console::terminal, Console::pipes),
                          [](const ::testing::TestParamInfo<Console> &param) {

@@ -3,7 +3,12 @@
 
 #include <climits>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rps.h"
 #include "support/dialogue.h"
@@ -74,6 +79,70 @@ TEST(PlayingMatches, TwoGameWinsSettleAMatchTheUsersFirst) {
     EXPECT_EQ(playing_matches(c.user_games, c.computer_games), c.match)
         << "games " << c.user_games << " to " << c.computer_games;
   }
+}
+
+// A stream buffer whose end of input does not stick: after each empty part
+// it reports the end once and then gives the next part, as a terminal does
+// after Ctrl-D.
+class ReadsAgain : public std::streambuf {
+ public:
+  explicit ReadsAgain(std::vector<std::string> parts) : parts_(std::move(parts)) {}
+
+ protected:
+  int_type underflow() override {
+    if (next_ == parts_.size()) {
+      return traits_type::eof();
+    }
+    std::string &part = parts_[next_++];
+    setg(part.data(), part.data(), part.data() + part.size());
+    return part.empty() ? traits_type::eof() : traits_type::to_int_type(part[0]);
+  }
+
+ private:
+  std::vector<std::string> parts_;
+  std::size_t next_ = 0;
+};
+
+// The prompts read from a ReadsAgain in place of standard input.
+class PromptsOnInput : public CapturedOutput {
+ protected:
+  void TearDown() override {
+    std::cin.rdbuf(saved_);
+    std::cin.clear();
+    CapturedOutput::TearDown();
+  }
+  void feed(std::vector<std::string> parts) {
+    input_ = std::make_unique<ReadsAgain>(std::move(parts));
+    saved_ = std::cin.rdbuf(input_.get());
+    std::cin.clear();
+  }
+
+ private:
+  std::unique_ptr<ReadsAgain> input_;
+  std::streambuf *saved_ = nullptr;
+};
+
+TEST_F(PromptsOnInput, AnEndOfInputInsideATooLargeNumberIsKept) {
+  feed({"99999999999", "", "0\n"});
+  EXPECT_EQ(getting_user_options(), INT_MAX);
+  EXPECT_FALSE(input_ended()) << "the number was an answer";
+  EXPECT_EQ(quitorExit(), 1) << "the input had ended: nothing may be read after it";
+  EXPECT_TRUE(input_ended());
+}
+
+TEST_F(PromptsOnInput, AtTheEndOfInputEachPromptGivesItsNoAnswerValue) {
+  feed({"", "2\n"});
+  EXPECT_EQ(getting_user_options(), 0);
+  EXPECT_TRUE(input_ended());
+  feed({"", "0\n"});
+  EXPECT_EQ(quitorExit(), 1);
+  EXPECT_TRUE(input_ended());
+}
+
+TEST_F(PromptsOnInput, ALastAnswerWithNoNewlineIsNoEndOfInput) {
+  feed({"2"});
+  EXPECT_EQ(getting_user_options(), 2);
+  EXPECT_FALSE(input_ended());
 }
 
 TEST(CountUp, GrowsByOneAndHoldsAtTheLargestInt) {

@@ -1,4 +1,4 @@
-// Large, odd and missing input: the game ends in bounded time with status 0,
+// Large and odd input: the game ends in bounded time with status 0,
 // writes the dialogue that the model expects, and its memory does not grow
 // with the input.
 #include <gtest/gtest.h>
@@ -76,16 +76,6 @@ TEST(LargeInput, EndsWithTheExpectedDialogueInBoundedMemory) {
   }
 }
 
-TEST(LargeInput, ClosedStandardInputEndsAtTheMenu) {
-  RunOptions options = measured(std::chrono::seconds(10));
-  options.close_stdin = true;
-  const RunResult run = run_program(RPS_PROGRAM, "", options);
-  EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
-  EXPECT_EQ(run.err, "");
-  EXPECT_PRED_FORMAT2(same_text, kMenu, run.out);
-  expect_small(run);
-}
-
 TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
   std::string endless_play;
   for (int i = 0; i < 200000; ++i) {
@@ -96,8 +86,7 @@ TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
   const RunResult run = run_program(RPS_PROGRAM, endless_play, options);
   EXPECT_FALSE(run.timed_out);
   // Death by SIGPIPE is the usual end of a writer whose reader has gone.
-  EXPECT_TRUE((!run.exited && run.signal == SIGPIPE) || (run.exited && run.exit_status == 0))
-      << describe_end(run);
+  EXPECT_TRUE(!run.exited && run.signal == SIGPIPE) << describe_end(run);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, expected_dialogue(endless_play).substr(0, 100));
   expect_small(run);

@@ -106,6 +106,15 @@ bool exchange(const std::string &input, const RunOptions &options, Clock::time_p
   return true;
 }
 
+// Opens a file for the child, close-on-exec: the launcher gives it a copy.
+int open_file(const std::string &path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) {
+    throw std::system_error(errno, std::generic_category(), "open " + path);
+  }
+  return fd;
+}
+
 // The launcher's report: peak memory first; -1 when there is none.
 long peak_memory_kib(int &fd) {
   std::string report;
@@ -132,15 +141,33 @@ RunResult run_program(const std::string &path, const std::string &input,
     spawn.argv.emplace_back(RPS_PEAK_MEMORY);
   }
   spawn.argv.push_back(path);
-  spawn.fds = {options.close_stdin ? rps_launch::kClosed : in.read_end, out.write_end,
+  int in_file = -1;
+  int out_file = -1;
+  if (!options.stdin_file.empty()) {
+    in_file = open_file(options.stdin_file, O_RDONLY);
+  }
+  if (!options.stdout_file.empty()) {
+    out_file = open_file(options.stdout_file, O_WRONLY);
+  }
+  spawn.fds = {options.close_stdin ? rps_launch::kClosed
+               : in_file >= 0      ? in_file
+                                   : in.read_end,
+               options.close_stdout ? rps_launch::kClosed
+               : out_file >= 0      ? out_file
+                                    : out.write_end,
                err.write_end, options.measure_memory ? measure.write_end : rps_launch::kClosed};
+  if (options.ignore_sigpipe) {
+    spawn.sigpipe = rps_launch::Spawn::Sigpipe::ignored;
+  }
   const pid_t pid = rps_launch::start(spawn);
+  close_fd(in_file);
+  close_fd(out_file);
   close_fd(in.read_end);
   close_fd(out.write_end);
   close_fd(err.write_end);
   close_fd(measure.write_end);
   fcntl(in.write_end, F_SETFL, O_NONBLOCK);
-  if (options.close_stdin || input.empty()) {
+  if (options.close_stdin || !options.stdin_file.empty() || input.empty()) {
     close_fd(in.write_end);
   }
 

@@ -12,6 +12,14 @@ namespace rps_test {
 struct RunOptions {
   // Start the child with no standard input at all (descriptor 0 closed).
   bool close_stdin = false;
+  // Or with this file opened as its standard input, in place of `input`.
+  std::string stdin_file;
+  // Start the child with no standard output, or with this file opened as
+  // its standard output; either way nothing of it is collected.
+  bool close_stdout = false;
+  std::string stdout_file;
+  // Start the child with SIGPIPE ignored rather than at its default.
+  bool ignore_sigpipe = false;
   // Close our end of the child's standard output once this many bytes have
   // arrived, as a reader that stops early does.
   std::size_t stdout_limit = std::string::npos;
