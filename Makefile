@@ -6,7 +6,9 @@
 #   make lint      clang-format and clang-tidy over every source, and the manual page
 #   make install   install the game and its manual page under PREFIX
 #   make bench     time the game against the least that its output costs
-.PHONY: all play test sanitize lint install bench clean
+#   make fuzz      fuzz the game's input with AFL++ for FUZZ_SECONDS seconds
+#   make deb       the Debian package of the committed tree, in build/deb/
+.PHONY: all play test sanitize lint install bench fuzz deb clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -14,6 +16,7 @@ SHELL := bash
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 
 # A compiler named through CXX, in the environment or on make's command line,
 # builds in folders of its own (the presets add RPS_BUILD_SUFFIX to their
@@ -76,6 +79,20 @@ bench: all
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target rps_bench rps_floor peak_memory
 	./$(BUILD_DIR)/bench/rps_bench $(BUILD_DIR)/rps $(BUILD_DIR)/bench/rps_floor \
 	  $(BUILD_DIR)/peak_memory
+
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash tools/fuzz.sh
+
+# From a clean copy of the committed tree, so that nothing is written to the
+# source folders and two builds of one commit are the same to the byte.
+DEB_DIR := build/deb
+deb:
+	rm -rf $(DEB_DIR)
+	mkdir -p $(DEB_DIR)/rps
+	git archive --format=tar HEAD | tar -x -C $(DEB_DIR)/rps
+	cd $(DEB_DIR)/rps && dpkg-buildpackage -b -us -uc -J$(JOBS)
+	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/*.deb
+	@ls $(DEB_DIR)/*.deb
 
 clean:
 	rm -rf build build-*
