@@ -24,7 +24,8 @@ std::string contents(const std::filesystem::path &path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-TEST(FuzzCorpus, EveryInputPlaysTheModelsDialogue) {
+// The corpus's files, in name order.
+std::vector<std::filesystem::path> corpus() {
   std::vector<std::filesystem::path> inputs;
   for (const auto &entry : std::filesystem::directory_iterator(RPS_FUZZ_CORPUS)) {
     if (entry.is_regular_file()) {
@@ -32,6 +33,11 @@ TEST(FuzzCorpus, EveryInputPlaysTheModelsDialogue) {
     }
   }
   std::sort(inputs.begin(), inputs.end());
+  return inputs;
+}
+
+TEST(FuzzCorpus, EveryInputPlaysTheModelsDialogue) {
+  const std::vector<std::filesystem::path> inputs = corpus();
   ASSERT_FALSE(inputs.empty()) << "no inputs in " << RPS_FUZZ_CORPUS;
   for (const auto &path : inputs) {
     SCOPED_TRACE(path.filename().string());
@@ -39,7 +45,7 @@ TEST(FuzzCorpus, EveryInputPlaysTheModelsDialogue) {
     const RunResult run = run_program(RPS_PROGRAM, input);
     EXPECT_EQ(describe_end(run), "exit status 0");
     EXPECT_EQ(run.err, "");
-    EXPECT_PRED_FORMAT2(same_text, expected_dialogue(input), run.out);
+    EXPECT_PRED_FORMAT2(same_output, expected_dialogue(input), run.out);
   }
 }
 
