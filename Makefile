@@ -8,7 +8,9 @@
 #   make bench     time the game against the least that its output costs
 #   make fuzz      fuzz the game's input with AFL++ for FUZZ_SECONDS seconds
 #   make deb       the Debian package of the committed tree, in build/deb/
-.PHONY: all play test sanitize lint install bench fuzz deb clean
+#   make windows   rps.exe for 64-bit Windows, and the end-to-end tests on it under Wine
+#   make libcxx    the game on LLVM's libc++, and the end-to-end tests on it
+.PHONY: all play test sanitize lint install bench fuzz deb windows libcxx clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -93,6 +95,29 @@ deb:
 	cd $(DEB_DIR)/rps && dpkg-buildpackage -b -us -uc -J$(JOBS)
 	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/*.deb
 	@ls $(DEB_DIR)/*.deb
+
+# Wine keeps its state in the build folder, never in the user's home, and
+# one wineserver serves every test; it is stopped at the end. Debian's wine64
+# keeps its programs in /usr/lib/wine.
+WINE_DIR ?= /usr/lib/wine
+windows: export WINEPREFIX := $(CURDIR)/build-windows/wine
+windows: export WINEDEBUG := -all
+windows:
+	cmake --preset windows
+	cmake --build build-windows --parallel $(JOBS)
+	cmake --preset windows-tests
+	cmake --build build-windows/tests --parallel $(JOBS)
+	[ -d "$$WINEPREFIX" ] || $(WINE_DIR)/wine64 wineboot --init >/dev/null 2>&1
+	$(WINE_DIR)/wineserver -p 60 || true  # one may still run from an earlier build
+	ctest --preset windows-tests --parallel $(JOBS); status=$$?; \
+	  $(WINE_DIR)/wineserver -k || true; exit $$status
+
+libcxx:
+	cmake --preset libcxx
+	cmake --build build-libcxx --parallel $(JOBS)
+	cmake --preset libcxx-tests
+	cmake --build build-libcxx/tests --parallel $(JOBS)
+	ctest --preset libcxx-tests --parallel $(JOBS)
 
 clean:
 	rm -rf build build-*

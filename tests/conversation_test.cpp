@@ -44,6 +44,7 @@ std::string shown(Console console, const std::string &text) {
 class Conversation : public ::testing::TestWithParam<Console> {
  protected:
   void SetUp() override {
+    RPS_SKIP_UNLESS_POSIX("a pseudo-terminal, and pipes read as they fill");
     std::signal(SIGPIPE, SIG_IGN);
     rps_launch::Spawn spawn;
     spawn.argv = {RPS_PROGRAM};

@@ -18,7 +18,7 @@ using namespace rps_test;
 // standard error and exit status 0.
 void expect_dialogue(const std::string &input, const std::string &expected) {
   const RunResult run = run_program(RPS_PROGRAM, input);
-  EXPECT_PRED_FORMAT2(same_text, expected, run.out);
+  EXPECT_PRED_FORMAT2(same_output, expected, run.out);
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
 }

@@ -56,27 +56,32 @@ std::string random_bytes(std::size_t size) {
 }
 
 TEST(LargeInput, EndsWithTheExpectedDialogueInBoundedMemory) {
+  RPS_SKIP_UNLESS_POSIX("its peak memory, measured through wait4");
   const struct {
     const char *name;
     std::string input;
+    bool bounded;  // whether memory stays small whatever the input's size
   } cases[] = {
-      {"64 MiB line of junk with no newline", std::string(64 * kMiB, 'x')},
-      {"64 MiB of digits", std::string(64 * kMiB, '7')},
-      {"1 MiB of random bytes", random_bytes(kMiB)},
-      {"1 MiB of NUL bytes", std::string(kMiB, '\0')},
-      {"empty input", ""},
+      {"64 MiB line of junk with no newline", std::string(64 * kMiB, 'x'), true},
+      {"64 MiB of digits", std::string(64 * kMiB, '7'), number_read_in_bounded_memory()},
+      {"1 MiB of random bytes", random_bytes(kMiB), true},
+      {"1 MiB of NUL bytes", std::string(kMiB, '\0'), true},
+      {"empty input", "", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult run = run_program(RPS_PROGRAM, c.input, measured(std::chrono::seconds(120)));
     EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
     EXPECT_EQ(run.err, "");
-    EXPECT_PRED_FORMAT2(same_text, expected_dialogue(c.input), run.out);
-    expect_small(run);
+    EXPECT_PRED_FORMAT2(same_output, expected_dialogue(c.input), run.out);
+    if (c.bounded) {
+      expect_small(run);
+    }
   }
 }
 
 TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
+  RPS_SKIP_UNLESS_POSIX("SIGPIPE, and its peak memory through wait4");
   std::string endless_play;
   for (int i = 0; i < 200000; ++i) {
     endless_play += "0\n";

@@ -23,6 +23,7 @@ std::string endless_play() {
 }
 
 TEST(StreamFailure, IsReportedWithStatusOneAndTheEndOfInputIsNot) {
+  RPS_SKIP_UNLESS_POSIX("/dev/full, closed descriptors and SIGPIPE");
   const std::string endless = endless_play();
   const int c = computer_draws(1)[0];
   const std::string one_game = std::to_string(c) + "\n";
@@ -70,7 +71,7 @@ TEST(StreamFailure, IsReportedWithStatusOneAndTheEndOfInputIsNot) {
     const RunResult run = run_program(RPS_PROGRAM, k.input, k.options);
     EXPECT_EQ(describe_end(run), k.end);
     EXPECT_EQ(run.err, k.err);
-    EXPECT_PRED_FORMAT2(same_text, k.out, run.out);
+    EXPECT_PRED_FORMAT2(same_output, k.out, run.out);
   }
 }
 

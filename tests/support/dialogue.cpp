@@ -31,16 +31,6 @@ int result_of(int computer, int user) {
   return 0;
 }
 
-std::vector<int> computer_draws(int passes) {
-  std::srand(1);
-  std::vector<int> draws;
-  draws.reserve(static_cast<std::size_t>(passes));
-  for (int i = 0; i < passes; ++i) {
-    draws.push_back(std::rand() % 3);
-  }
-  return draws;
-}
-
 std::string answers(std::initializer_list<long long> values) {
   std::string text;
   for (const long long v : values) {
@@ -117,6 +107,11 @@ std::string escaped(const std::string &text) {
   }
   table << "(* and # mark lines that differ; ~ is no line)";
   return ::testing::AssertionFailure() << table.str();
+}
+
+::testing::AssertionResult same_output(const char *expected_expr, const char *actual_expr,
+                                       const std::string &expected, const std::string &actual) {
+  return same_text(expected_expr, actual_expr, as_written(expected), actual);
 }
 
 }  // namespace rps_test

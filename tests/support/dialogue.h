@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+
 namespace rps_test {
 
 // The banner and menu that open every game.
@@ -94,16 +96,17 @@ int result_of(int computer, int user);
 inline int to_win(int computer) { return (computer + 1) % 3; }
 inline int to_lose(int computer) { return (computer + 2) % 3; }
 
-// The computer's choices of the first `passes` passes of a run: the program
-// never seeds rand(), which then draws the sequence of srand(1).
-std::vector<int> computer_draws(int passes);
-
 // Answers typed one to a line.
 std::string answers(std::initializer_list<long long> values);
 
 // The bytes of `text` with newlines, backslashes and invisible bytes
 // escaped, for failure messages.
 std::string escaped(const std::string &text);
+
+// The same, for what the game under test wrote: `expected` is taken as
+// this platform writes it.
+::testing::AssertionResult same_output(const char *expected_expr, const char *actual_expr,
+                                       const std::string &expected, const std::string &actual);
 
 // Compares two console texts; on a mismatch the message shows them line by
 // line side by side, with the lines that differ marked.

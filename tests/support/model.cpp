@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dialogue.h"
+#include "platform.h"
 
 namespace rps_test {
 namespace {
@@ -74,16 +75,17 @@ std::string tally(const char *who, int count, const char *what) {
 
 }  // namespace
 
-std::string expected_dialogue(const std::string &input) {
+std::string expected_dialogue(const std::string &raw_input) {
+  const std::string input = as_read(raw_input);
   Answers answers(input);
   std::string out;
   int user_games = 0;
   int computer_games = 0;
   int user_matches = 0;
   int computer_matches = 0;
-  std::srand(1);  // the sequence that the game's unseeded rand() draws
+  Draws draws;
   for (;;) {
-    const int computer = std::rand() % 3;
+    const int computer = draws.next();
     out += kMenu;
     int user = 0;
     if (!answers.next(kMenuAgain, out, user)) {

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "launch.h"
+#include "platform.h"
 
 namespace rps_test {
 namespace {
@@ -140,7 +141,9 @@ RunResult run_program(const std::string &path, const std::string &input,
   if (options.measure_memory) {
     spawn.argv.emplace_back(RPS_PEAK_MEMORY);
   }
-  spawn.argv.push_back(path);
+  for (const std::string &arg : command_for(path)) {
+    spawn.argv.push_back(arg);
+  }
   int in_file = -1;
   int out_file = -1;
   if (!options.stdin_file.empty()) {
