@@ -96,12 +96,14 @@ deb:
 	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/*.deb
 	@ls $(DEB_DIR)/*.deb
 
-# Wine keeps its state in the build folder, never in the user's home, and
+# Wine keeps its state in the build folder and writes nothing to the user's home;
 # one wineserver serves every test; it is stopped at the end. Debian's wine64
 # keeps its programs in /usr/lib/wine.
 WINE_DIR ?= /usr/lib/wine
 windows: export WINEPREFIX := $(CURDIR)/build-windows/wine
 windows: export WINEDEBUG := -all
+# No menu entries in the user's home, and no offer to fetch Mono or Gecko.
+windows: export WINEDLLOVERRIDES := winemenubuilder.exe,mscoree,mshtml=d
 windows:
 	cmake --preset windows
 	cmake --build build-windows --parallel $(JOBS)
