@@ -61,8 +61,8 @@ void check_read() {
 // come. Does not return once standard output or input has failed.
 bool read_answer(const char *reprompt, int &answer) {
   for (;;) {
-    // Every line is flushed as it is written, so a failed write has set the
-    // stream's error and errno, and nothing has run since to change errno.
+    // Every line is flushed as it is written, and once a flush has failed
+    // the stream writes nothing more: errno is still the failed write's.
     if (std::cout.bad() || std::ferror(stdout) != 0) {
       cannot_go_on("write", errno);
     }
