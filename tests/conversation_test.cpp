@@ -29,10 +29,10 @@ void PrintTo(Console console, std::ostream *out) {
 }
 
 // The game's text as it arrives: a terminal shows each newline as a
-// carriage return and a line feed.
+// carriage return and a line feed; a pipe carries what the game wrote.
 std::string shown(Console console, const std::string &text) {
   if (console == Console::pipes) {
-    return text;
+    return as_written(text);
   }
   std::string screen;
   for (const char c : text) {
@@ -44,11 +44,11 @@ std::string shown(Console console, const std::string &text) {
 class Conversation : public ::testing::TestWithParam<Console> {
  protected:
   void SetUp() override {
-    RPS_SKIP_UNLESS_POSIX("a pseudo-terminal, and pipes read as they fill");
     std::signal(SIGPIPE, SIG_IGN);
     rps_launch::Spawn spawn;
-    spawn.argv = {RPS_PROGRAM};
+    spawn.argv = command_for(RPS_PROGRAM);
     if (GetParam() == Console::terminal) {
+      RPS_SKIP_UNLESS_POSIX("a pseudo-terminal");
       int terminal = -1;
       ASSERT_EQ(openpty(&from_game_, &terminal, nullptr, nullptr, nullptr), 0);
       fcntl(from_game_, F_SETFD, FD_CLOEXEC);
