@@ -49,15 +49,6 @@ void write_session(const std::string &path, long passes) {
   }
 }
 
-// Opens `path` close-on-exec: the launcher hands the child its own copy.
-int open_file(const std::string &path, int flags) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    fail_errno("opening " + path);
-  }
-  return fd;
-}
-
 // Runs `program` (with `argument`, if any) through the peak_memory launcher,
 // with standard input and output on the files named, and returns what it
 // measured.
@@ -72,8 +63,8 @@ Figures measure(const std::string &peak_memory, const std::string &program,
   if (pipe2(report, O_CLOEXEC) != 0) {
     fail_errno("pipe2");
   }
-  const int in_fd = open_file(in, O_RDONLY);
-  const int out_fd = open_file(out, O_WRONLY | O_CREAT | O_TRUNC);
+  const int in_fd = rps_launch::open_for_child(in, O_RDONLY);
+  const int out_fd = rps_launch::open_for_child(out, O_WRONLY | O_CREAT | O_TRUNC);
   spawn.fds = {in_fd, out_fd, rps_launch::kInherit, report[1]};
   const pid_t pid = rps_launch::start(spawn);
   close(in_fd);

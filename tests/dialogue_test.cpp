@@ -38,14 +38,6 @@ std::string pass(int computer, int user, const std::string &tallies) {
   return kMenu + game(computer, user) + tallies + kAgain;
 }
 
-std::string times(int count, const std::string &text) {
-  std::string repeated;
-  for (int i = 0; i < count; ++i) {
-    repeated += text;
-  }
-  return repeated;
-}
-
 // The tally line after the first game of a run.
 std::string first_tally(int computer, int user) {
   switch (result_of(computer, user)) {

@@ -70,7 +70,7 @@ TEST(LargeInput, EndsWithTheExpectedDialogueInBoundedMemory) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult run = run_program(RPS_PROGRAM, c.input, measured(std::chrono::seconds(120)));
+    const RunResult run = run_program(RPS_PROGRAM, c.input, measured(std::chrono::seconds(10)));
     EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
     EXPECT_EQ(run.err, "");
     EXPECT_PRED_FORMAT2(same_output, expected_dialogue(c.input), run.out);
@@ -82,11 +82,8 @@ TEST(LargeInput, EndsWithTheExpectedDialogueInBoundedMemory) {
 
 TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
   RPS_SKIP_UNLESS_POSIX("SIGPIPE, and its peak memory through wait4");
-  std::string endless_play;
-  for (int i = 0; i < 200000; ++i) {
-    endless_play += "0\n";
-  }
-  RunOptions options = measured(std::chrono::seconds(60));
+  const std::string endless_play = times(200000, "0\n");
+  RunOptions options = measured(std::chrono::seconds(10));
   options.stdout_limit = 100;
   const RunResult run = run_program(RPS_PROGRAM, endless_play, options);
   EXPECT_FALSE(run.timed_out);

@@ -14,17 +14,9 @@ namespace {
 
 using namespace rps_test;
 
-std::string endless_play() {
-  std::string input;
-  for (int i = 0; i < 200000; ++i) {
-    input += "0\n";
-  }
-  return input;
-}
-
 TEST(StreamFailure, IsReportedWithStatusOneAndTheEndOfInputIsNot) {
   RPS_SKIP_UNLESS_POSIX("/dev/full, closed descriptors and SIGPIPE");
-  const std::string endless = endless_play();
+  const std::string endless = times(200000, "0\n");  // plays on and on
   const int c = computer_draws(1)[0];
   const std::string one_game = std::to_string(c) + "\n";
   struct Case {

@@ -40,6 +40,14 @@ struct Plan {
 
 }  // namespace
 
+int open_for_child(const std::string &path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    fail(errno, ("open " + path).c_str());
+  }
+  return fd;
+}
+
 pid_t start(const Spawn &spawn) {
   Plan plan;
   for (int target = 0; target < static_cast<int>(spawn.fds.size()); ++target) {

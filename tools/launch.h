@@ -29,6 +29,10 @@ struct Spawn {
   bool own_group = true;
 };
 
+// Opens a file to hand to a child through Spawn::fds, close-on-exec so that
+// only the copy placed there reaches it; throws std::system_error.
+int open_for_child(const std::string &path, int flags);
+
 // Starts the child; throws std::system_error when it cannot.
 pid_t start(const Spawn &spawn);
 

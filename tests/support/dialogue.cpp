@@ -39,6 +39,14 @@ std::string answers(std::initializer_list<long long> values) {
   return text;
 }
 
+std::string times(int count, const std::string &text) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) {
+    repeated += text;
+  }
+  return repeated;
+}
+
 namespace {
 
 std::vector<std::string> split_lines(const std::string &text) {

@@ -99,6 +99,9 @@ inline int to_lose(int computer) { return (computer + 2) % 3; }
 // Answers typed one to a line.
 std::string answers(std::initializer_list<long long> values);
 
+// `text`, `count` times over.
+std::string times(int count, const std::string &text);
+
 // The bytes of `text` with newlines, backslashes and invisible bytes
 // escaped, for failure messages.
 std::string escaped(const std::string &text);

@@ -107,15 +107,6 @@ bool exchange(const std::string &input, const RunOptions &options, Clock::time_p
   return true;
 }
 
-// Opens a file for the child, close-on-exec: the launcher gives it a copy.
-int open_file(const std::string &path, int flags) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) {
-    throw std::system_error(errno, std::generic_category(), "open " + path);
-  }
-  return fd;
-}
-
 // The launcher's report: peak memory first; -1 when there is none.
 long peak_memory_kib(int &fd) {
   std::string report;
@@ -147,10 +138,10 @@ RunResult run_program(const std::string &path, const std::string &input,
   int in_file = -1;
   int out_file = -1;
   if (!options.stdin_file.empty()) {
-    in_file = open_file(options.stdin_file, O_RDONLY);
+    in_file = rps_launch::open_for_child(options.stdin_file, O_RDONLY);
   }
   if (!options.stdout_file.empty()) {
-    out_file = open_file(options.stdout_file, O_WRONLY);
+    out_file = rps_launch::open_for_child(options.stdout_file, O_WRONLY);
   }
   spawn.fds = {options.close_stdin ? rps_launch::kClosed
                : in_file >= 0      ? in_file
