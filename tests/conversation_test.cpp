@@ -1,16 +1,18 @@
 // A conversation with the game, as a person has it: every answer is typed
-// only once its whole prompt has arrived, which holds only if each prompt is
-// flushed before the game waits for input. It runs on a pseudo-terminal and
-// on pipes, where the standard output is fully buffered.
+// only once its whole prompt has arrived, which holds only if the game's
+// output is flushed before it waits for input. Two things see to that: each
+// line is flushed as it is written, and standard input is tied to standard
+// output, which flushes the output before every read. It runs on a
+// pseudo-terminal and on pipes, where the standard output is fully buffered.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,19 +51,22 @@ class Conversation : public ::testing::TestWithParam<Console> {
     spawn.argv = command_for(RPS_PROGRAM);
     if (GetParam() == Console::terminal) {
       RPS_SKIP_UNLESS_POSIX("a pseudo-terminal");
-      int terminal = -1;
-      ASSERT_EQ(openpty(&from_game_, &terminal, nullptr, nullptr, nullptr), 0);
+      from_game_ = posix_openpt(O_RDWR | O_NOCTTY);
+      ASSERT_GE(from_game_, 0);
+      ASSERT_EQ(grantpt(from_game_), 0);
+      ASSERT_EQ(unlockpt(from_game_), 0);
       fcntl(from_game_, F_SETFD, FD_CLOEXEC);
-      fcntl(terminal, F_SETFD, FD_CLOEXEC);
+      const char *name = ptsname(from_game_);
+      ASSERT_NE(name, nullptr);
+      const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(terminal, 0);
       to_game_ = from_game_;
       spawn.fds = {terminal, terminal, terminal, rps_launch::kClosed};
       pid_ = rps_launch::start(spawn);
       close(terminal);  // the game holds it now; its end shows as EIO here
     } else {
-      std::array<int, 2> in{};
-      std::array<int, 2> out{};
-      ASSERT_EQ(pipe2(in.data(), O_CLOEXEC), 0);
-      ASSERT_EQ(pipe2(out.data(), O_CLOEXEC), 0);
+      const std::array<int, 2> in = rps_launch::open_pipe();
+      const std::array<int, 2> out = rps_launch::open_pipe();
       spawn.fds = {in[0], out[1], rps_launch::kInherit, rps_launch::kClosed};
       pid_ = rps_launch::start(spawn);
       close(in[0]);
@@ -106,14 +111,16 @@ class Conversation : public ::testing::TestWithParam<Console> {
   }
 
   // Waits until `text` has arrived after all before it, then checks that
-  // nothing else has.
+  // nothing else has. Where nothing more is expected, it waits until the
+  // game closes its end or the deadline passes, so that late output shows.
   void expect(const std::string &text) {
     if (HasFatalFailure()) {
       return;
     }
     expected_ += shown(GetParam(), text);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (received_.size() < expected_.size() && std::chrono::steady_clock::now() < deadline) {
+    while ((text.empty() || received_.size() < expected_.size()) &&
+           std::chrono::steady_clock::now() < deadline) {
       pollfd fd{from_game_, POLLIN, 0};
       if (poll(&fd, 1, 100) <= 0) {
         continue;

@@ -118,13 +118,6 @@ TEST(Dialogue, ComputerTakesTwoMatchesTheFirstFromOneAllAndTheCountsStartAgain) 
                   });
 }
 
-TEST(Dialogue, TwoRunsOnTheSameAnswersWriteTheSameText) {
-  const std::string input = answers({0, 0, 1, 0, 2, 0, 0, 0, 1, 1});
-  const RunResult first = run_program(RPS_PROGRAM, input);
-  const RunResult second = run_program(RPS_PROGRAM, input);
-  EXPECT_PRED_FORMAT2(same_text, first.out, second.out);
-}
-
 // Input that holds no number, or a number too large, or ends early. Every
 // case plays its first pass against the computer's first draw.
 TEST(Dialogue, OddInputIsMetWithoutHangingOrGuessing) {

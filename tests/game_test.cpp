@@ -88,6 +88,15 @@ class ReadsAgain : public std::streambuf {
  public:
   explicit ReadsAgain(std::vector<std::string> parts) : parts_(std::move(parts)) {}
 
+  // What is left for later reads.
+  std::string unread() const {
+    std::string rest(gptr(), egptr());
+    for (std::size_t i = next_; i < parts_.size(); ++i) {
+      rest += parts_[i];
+    }
+    return rest;
+  }
+
  protected:
   int_type underflow() override {
     if (next_ == parts_.size()) {
@@ -111,6 +120,7 @@ class PromptsOnInput : public CapturedOutput {
     std::cin.clear();
     CapturedOutput::TearDown();
   }
+  std::string unread() const { return input_->unread(); }
   void feed(std::vector<std::string> parts) {
     input_ = std::make_unique<ReadsAgain>(std::move(parts));
     saved_ = std::cin.rdbuf(input_.get());
@@ -130,13 +140,20 @@ TEST_F(PromptsOnInput, AnEndOfInputInsideATooLargeNumberIsKept) {
   EXPECT_TRUE(input_ended());
 }
 
+// At the end of input a prompt stops reading at once, even where more
+// would follow: it writes nothing more and leaves the rest unread.
 TEST_F(PromptsOnInput, AtTheEndOfInputEachPromptGivesItsNoAnswerValue) {
   feed({"", "2\n"});
   EXPECT_EQ(getting_user_options(), 0);
   EXPECT_TRUE(input_ended());
+  EXPECT_EQ(unread(), "2\n");
+  const std::size_t after_menu = output().size();
+  EXPECT_PRED_FORMAT2(same_text, rps_test::kMenu, output());
   feed({"", "0\n"});
   EXPECT_EQ(quitorExit(), 1);
   EXPECT_TRUE(input_ended());
+  EXPECT_EQ(unread(), "0\n");
+  EXPECT_PRED_FORMAT2(same_text, rps_test::kAgain, output().substr(after_menu));
 }
 
 TEST_F(PromptsOnInput, ALastAnswerWithNoNewlineIsNoEndOfInput) {

@@ -50,6 +50,18 @@ TEST(StreamFailure, IsReportedWithStatusOneAndTheEndOfInputIsNot) {
   no_input.close_stdin = true;
   cases.push_back({"input closed", "", no_input, kMenu, "rps: read error: Bad file descriptor\n",
                    "exit status 1"});
+  // A terminal whose other side has gone fails a read with EIO, here after
+  // a part of an answer, where the game is still reading on.
+  RunOptions terminal_gone;
+  terminal_gone.read_error_after_input = true;
+  const std::string eio = "rps: read error: Input/output error\n";
+  cases.push_back({"read error at the menu", "", terminal_gone, kMenu, eio, "exit status 1"});
+  cases.push_back({"read error inside a line with no number", "rock", terminal_gone, kMenu, eio,
+                   "exit status 1"});
+  cases.push_back({"read error inside a number too large for an int", "99999999999", terminal_gone,
+                   kMenu, eio, "exit status 1"});
+  cases.push_back({"read error at the play-again prompt", one_game, terminal_gone,
+                   expected_dialogue(one_game), eio, "exit status 1"});
   cases.push_back({"input ends at the menu", "", {}, kMenu, "", "exit status 0"});
   cases.push_back({"input ends at the play-again prompt",
                    one_game,

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+extern "C" char **environ;  // POSIX defines it, but no header need declare it
+
 namespace rps_launch {
 namespace {
 
@@ -46,6 +48,17 @@ int open_for_child(const std::string &path, int flags) {
     fail(errno, ("open " + path).c_str());
   }
   return fd;
+}
+
+std::array<int, 2> open_pipe() {
+  std::array<int, 2> fds{};
+  if (pipe(fds.data()) != 0) {
+    fail(errno, "pipe");
+  }
+  for (const int fd : fds) {
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return fds;
 }
 
 pid_t start(const Spawn &spawn) {

@@ -33,6 +33,10 @@ struct Spawn {
 // only the copy placed there reaches it; throws std::system_error.
 int open_for_child(const std::string &path, int flags);
 
+// A pipe whose two ends, read and write, are close-on-exec, for the same
+// reason; throws std::system_error.
+std::array<int, 2> open_pipe();
+
 // Starts the child; throws std::system_error when it cannot.
 pid_t start(const Spawn &spawn);
 

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
+extern "C" char **environ;  // POSIX defines it, but no header need declare it
+
 namespace {
 
 long microseconds(const timeval &t) { return t.tv_sec * 1000000L + t.tv_usec; }
@@ -46,8 +48,13 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  dprintf(3, "%ld %ld %ld\n", usage.ru_maxrss, microseconds(usage.ru_utime),
-          microseconds(usage.ru_stime));
+  // Linux and the BSDs count ru_maxrss in KiB, macOS in bytes.
+#if defined(__APPLE__)
+  const long peak_kib = usage.ru_maxrss / 1024;
+#else
+  const long peak_kib = usage.ru_maxrss;
+#endif
+  dprintf(3, "%ld %ld %ld\n", peak_kib, microseconds(usage.ru_utime), microseconds(usage.ru_stime));
   if (WIFSIGNALED(status)) {
     std::signal(WTERMSIG(status), SIG_DFL);
     raise(WTERMSIG(status));

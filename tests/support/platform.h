@@ -5,11 +5,19 @@
 #ifndef RPS_TESTS_PLATFORM_H
 #define RPS_TESTS_PLATFORM_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace rps_test {
+
+// The C libraries whose rand() the game is tested with.
+enum class CLibrary { glibc, windows, musl };
+
+// The C library of the game under test.
+CLibrary c_library();
 
 // True when the game under test is a POSIX program; false for rps.exe.
 bool posix_target();
@@ -20,15 +28,22 @@ bool posix_target();
 // digits then costs some 100 MiB.
 bool number_read_in_bounded_memory();
 
-// The computer's choices, in the order that a run draws them from a
-// generator that was never seeded.
+// The computer's choices, in the order that a run draws them from the C
+// library's generator that was never seeded. Each generator is written out
+// here rather than taken from this process's rand(), so that a change in
+// the game's generator cannot pass unseen by changing the tests' too.
 class Draws {
  public:
-  Draws();
+  explicit Draws(CLibrary library = c_library());
   int next();  // rand() % 3, as the game takes it
 
  private:
-  std::uint32_t state_ = 1;  // the Windows C runtime's generator
+  std::uint32_t next_rand();
+
+  CLibrary library_;
+  std::uint64_t state_ = 0;               // Windows' and musl's state
+  std::array<std::uint32_t, 34> ring_{};  // glibc's last 34 values
+  std::size_t index_ = 0;                 // glibc's count of values so far
 };
 
 // The computer's choices of the first `passes` passes of a run.
@@ -39,8 +54,8 @@ std::vector<int> computer_draws(int passes);
 std::string as_written(const std::string &text);
 
 // What the game reads of `input` on its standard input: on Windows a text
-// stream ends at Ctrl-Z (its CR LF read as LF the reading rules cannot
-// tell apart, so it stays).
+// stream ends at Ctrl-Z. Its CR LF comes in as LF, which the reading rules
+// treat as the same white space, so the input is otherwise left as it is.
 std::string as_read(const std::string &input);
 
 // The command that runs `program`: through Wine for rps.exe.

@@ -26,27 +26,50 @@ void close_fd(int &fd) {
   }
 }
 
+// A descriptor of this process's, closed when it goes out of scope, so that
+// none is left open when a step throws.
+struct Fd {
+  int fd = -1;
+
+  explicit Fd(int owned = -1) : fd(owned) {}
+  ~Fd() { close_fd(fd); }
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+};
+
 // Both ends close-on-exec: the launcher gives the child only the copies it
 // places on 0 to 3.
 struct Pipe {
-  int read_end = -1;
-  int write_end = -1;
+  Fd read_end;
+  Fd write_end;
 
   Pipe() {
-    std::array<int, 2> fds{};
-    if (pipe2(fds.data(), O_CLOEXEC) != 0) {
-      throw std::system_error(errno, std::generic_category(), "pipe2");
-    }
-    read_end = fds[0];
-    write_end = fds[1];
+    const std::array<int, 2> fds = rps_launch::open_pipe();
+    read_end.fd = fds[0];
+    write_end.fd = fds[1];
   }
-  ~Pipe() {
-    close_fd(read_end);
-    close_fd(write_end);
-  }
-  Pipe(const Pipe &) = delete;
-  Pipe &operator=(const Pipe &) = delete;
 };
+
+// The master side of a pseudo-terminal whose slave side wrote `input` and
+// closed: reading it gives `input` and then fails with EIO.
+int terminal_gone_after(const std::string &input) {
+  Fd master(posix_openpt(O_RDWR | O_NOCTTY));
+  if (master.fd < 0 || grantpt(master.fd) != 0 || unlockpt(master.fd) != 0) {
+    throw std::system_error(errno, std::generic_category(), "posix_openpt");
+  }
+  fcntl(master.fd, F_SETFD, FD_CLOEXEC);
+  const char *name = ptsname(master.fd);
+  const Fd slave(name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (slave.fd < 0) {
+    throw std::system_error(errno, std::generic_category(), "open the slave terminal");
+  }
+  if (write(slave.fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::system_error(errno, std::generic_category(), "write to the slave terminal");
+  }
+  const int fd = master.fd;
+  master.fd = -1;
+  return fd;
+}
 
 // Reads what is ready on `fd` into `sink`; closes `fd` at end of file.
 void drain(int &fd, std::string &sink) {
@@ -135,45 +158,49 @@ RunResult run_program(const std::string &path, const std::string &input,
   for (const std::string &arg : command_for(path)) {
     spawn.argv.push_back(arg);
   }
-  int in_file = -1;
-  int out_file = -1;
-  if (!options.stdin_file.empty()) {
-    in_file = rps_launch::open_for_child(options.stdin_file, O_RDONLY);
+  Fd in_file;
+  Fd out_file;
+  if (options.read_error_after_input) {
+    in_file.fd = terminal_gone_after(input);
+  } else if (!options.stdin_file.empty()) {
+    in_file.fd = rps_launch::open_for_child(options.stdin_file, O_RDONLY);
   }
   if (!options.stdout_file.empty()) {
-    out_file = rps_launch::open_for_child(options.stdout_file, O_WRONLY);
+    out_file.fd = rps_launch::open_for_child(options.stdout_file, O_WRONLY);
   }
   spawn.fds = {options.close_stdin ? rps_launch::kClosed
-               : in_file >= 0      ? in_file
-                                   : in.read_end,
+               : in_file.fd >= 0   ? in_file.fd
+                                   : in.read_end.fd,
                options.close_stdout ? rps_launch::kClosed
-               : out_file >= 0      ? out_file
-                                    : out.write_end,
-               err.write_end, options.measure_memory ? measure.write_end : rps_launch::kClosed};
+               : out_file.fd >= 0   ? out_file.fd
+                                    : out.write_end.fd,
+               err.write_end.fd,
+               options.measure_memory ? measure.write_end.fd : rps_launch::kClosed};
   if (options.ignore_sigpipe) {
     spawn.sigpipe = rps_launch::Spawn::Sigpipe::ignored;
   }
+  const bool feeds_input = spawn.fds[0] == in.read_end.fd && !input.empty();
   const pid_t pid = rps_launch::start(spawn);
-  close_fd(in_file);
-  close_fd(out_file);
-  close_fd(in.read_end);
-  close_fd(out.write_end);
-  close_fd(err.write_end);
-  close_fd(measure.write_end);
-  fcntl(in.write_end, F_SETFL, O_NONBLOCK);
-  if (options.close_stdin || !options.stdin_file.empty() || input.empty()) {
-    close_fd(in.write_end);
+  close_fd(in_file.fd);
+  close_fd(out_file.fd);
+  close_fd(in.read_end.fd);
+  close_fd(out.write_end.fd);
+  close_fd(err.write_end.fd);
+  close_fd(measure.write_end.fd);
+  fcntl(in.write_end.fd, F_SETFL, O_NONBLOCK);
+  if (!feeds_input) {
+    close_fd(in.write_end.fd);
   }
 
   RunResult result;
   const auto deadline = Clock::now() + options.timeout;
   const bool in_time =
-      exchange(input, options, deadline, in.write_end, out.read_end, err.read_end, result);
+      exchange(input, options, deadline, in.write_end.fd, out.read_end.fd, err.read_end.fd, result);
   // Past its outputs' end the child may still run: closing its input lets a
   // waiting game see the end, and the deadline ends one that does not.
-  close_fd(in.write_end);
-  close_fd(out.read_end);
-  close_fd(err.read_end);
+  close_fd(in.write_end.fd);
+  close_fd(out.read_end.fd);
+  close_fd(err.read_end.fd);
   const rps_launch::Ended ended = rps_launch::wait_until(pid, in_time ? deadline : Clock::now());
   result.timed_out = ended.timed_out;
   result.exited = !ended.timed_out && WIFEXITED(ended.status);
@@ -181,7 +208,7 @@ RunResult run_program(const std::string &path, const std::string &input,
   result.signal = !ended.timed_out && WIFSIGNALED(ended.status) ? WTERMSIG(ended.status) : 0;
   result.end = rps_launch::describe(ended);
   if (options.measure_memory) {
-    result.max_rss_kib = peak_memory_kib(measure.read_end);
+    result.max_rss_kib = peak_memory_kib(measure.read_end.fd);
   }
   return result;
 }

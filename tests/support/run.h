@@ -14,6 +14,10 @@ struct RunOptions {
   bool close_stdin = false;
   // Or with this file opened as its standard input, in place of `input`.
   std::string stdin_file;
+  // Or with `input` and then a read error, EIO, as a terminal whose other
+  // side has gone: the input is the master side of a pseudo-terminal that
+  // holds `input` (a few KiB at most) and whose slave side is closed.
+  bool read_error_after_input = false;
   // Start the child with no standard output, or with this file opened as
   // its standard output; either way nothing of it is collected.
   bool close_stdout = false;
