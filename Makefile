@@ -83,7 +83,7 @@ bench: all
 	  $(BUILD_DIR)/peak_memory
 
 fuzz:
-	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash tools/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/fuzz.sh
 
 # From a clean copy of the committed tree, so that nothing is written to the
 # source folders and two builds of one commit are the same to the byte.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,10 +25,15 @@ std::string contents(const std::filesystem::path &path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+std::string corpus_folder() {
+  const char *folder = std::getenv("RPS_CORPUS");
+  return folder != nullptr && *folder != '\0' ? folder : RPS_FUZZ_CORPUS;
+}
+
 // The corpus's files, in name order.
 std::vector<std::filesystem::path> corpus() {
   std::vector<std::filesystem::path> inputs;
-  for (const auto &entry : std::filesystem::directory_iterator(RPS_FUZZ_CORPUS)) {
+  for (const auto &entry : std::filesystem::directory_iterator(corpus_folder())) {
     if (entry.is_regular_file()) {
       inputs.push_back(entry.path());
     }
@@ -38,14 +44,24 @@ std::vector<std::filesystem::path> corpus() {
 
 TEST(FuzzCorpus, EveryInputPlaysTheModelsDialogue) {
   const std::vector<std::filesystem::path> inputs = corpus();
-  ASSERT_FALSE(inputs.empty()) << "no inputs in " << RPS_FUZZ_CORPUS;
+  ASSERT_FALSE(inputs.empty()) << "no inputs in " << corpus_folder();
+  int failing = 0;
   for (const auto &path : inputs) {
-    SCOPED_TRACE(path.filename().string());
     const std::string input = contents(path);
+    const std::string expected = expected_dialogue(input);
     const RunResult run = run_program(RPS_PROGRAM, input);
+    if (describe_end(run) == "exit status 0" && run.err.empty() &&
+        run.out == as_written(expected)) {
+      continue;
+    }
+    SCOPED_TRACE(path.string());
     EXPECT_EQ(describe_end(run), "exit status 0");
     EXPECT_EQ(run.err, "");
-    EXPECT_PRED_FORMAT2(same_output, expected_dialogue(input), run.out);
+    EXPECT_PRED_FORMAT2(same_output, expected, run.out);
+    if (++failing == 20) {
+      ADD_FAILURE() << "stopped after 20 failing inputs";
+      break;
+    }
   }
 }
 

@@ -2,8 +2,11 @@
 # make fuzz: builds the game with AFL++'s compiler under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/, fuzzes its standard input for
 # FUZZ_SECONDS seconds (default 60) from the seeds and the kept corpus, and
-# reports what it did. Exits 1, naming each input and how to replay it, when
-# any input crashed the game, tripped a sanitizer or hung it.
+# reports what it did. Then it replays every input of AFL++'s queue against
+# the tests' model of the dialogue, as make test replays the kept corpus.
+# Exits 1, naming each input and how to replay it, when any input crashed
+# the game, tripped a sanitizer, hung it, or made it write other than the
+# model.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,16 +54,30 @@ echo "fuzz: $(stat execs_done) executions ($(stat execs_per_sec)/s), corpus $(st
   "coverage $(stat bitmap_cvg), crashes $(stat saved_crashes), hangs $(stat saved_hangs)"
 
 found=0
-for kind in crash hang; do
-  for input in "$dir/findings/default/${kind}es"/id:*; do
+for kind in crash:crashes hang:hangs; do
+  for input in "$dir/findings/default/${kind#*:}"/id:*; do
     [ -e "$input" ] || continue
     found=$((found + 1))
-    echo "fuzz: $kind: $input"
+    echo "fuzz: ${kind%%:*}: $input"
     printf "  replay: %s < '%s'\n" "$dir/rps" "$input"
   done
 done
 if [ "$found" -gt 0 ]; then
   echo "fuzz: $found input(s) crashed or hung the game; add each to tests/fuzz/corpus/ once mended" >&2
+  exit 1
+fi
+
+# The same inputs through the developer build, each checked byte for byte.
+queue="$dir/findings/default/queue"
+echo "fuzz: replaying $(find "$queue" -maxdepth 1 -type f | wc -l) queued inputs against the model"
+dev=${DEV_DIR:-build-dev}
+[ -f "$dev/CMakeCache.txt" ] || cmake --preset dev >/dev/null
+cmake --build "$dev" --parallel "${JOBS:-2}" --target fuzz_corpus_test rps >/dev/null
+if ! RPS_CORPUS="$queue" "$dev/tests/fuzz_corpus_test" >"$dir/replay.log" 2>&1; then
+  grep -E -A12 '^(/|Google Test trace|  )' "$dir/replay.log" | head -n 80 >&2 || true
+  echo "fuzz: the game and the model differ on the input(s) named above;" \
+    "the whole report is $dir/replay.log" >&2
+  echo "  replay: RPS_CORPUS=$queue $dev/tests/fuzz_corpus_test" >&2
   exit 1
 fi
 echo "fuzz: nothing found"
