@@ -16,7 +16,7 @@ MAKEFLAGS += --no-print-directory
 SHELL := bash
 .SHELLFLAGS := -o pipefail -c
 
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS ?= $(shell sh tools/jobs.sh)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 

@@ -3,8 +3,10 @@
 // with the input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -31,8 +33,11 @@ constexpr bool kSanitized = false;
 // Sanitizers keep shadow memory of their own, far above this.
 constexpr long kPeakMemoryKib = 8L * 1024;
 constexpr std::size_t kMiB = std::size_t{1024} * 1024;
+// The memory bound is what the largest inputs prove, and it is not checked
+// under the sanitizers, where a smaller run proves the rest.
+constexpr std::size_t kLargeMiB = kSanitized ? 8 : 64;
 
-RunOptions measured(std::chrono::seconds timeout) {
+RunOptions measured(std::chrono::milliseconds timeout) {
   RunOptions options;
   options.measure_memory = true;
   options.timeout = timeout;
@@ -55,30 +60,58 @@ std::string random_bytes(std::size_t size) {
   return bytes;
 }
 
-TEST(LargeInput, EndsWithTheExpectedDialogueInBoundedMemory) {
+// A deadline for a run on `input` that leaves a wide margin over a slow but
+// sound run: at least 10 s, and 10 times what the same kind of input takes
+// here and now, timed on its first MiB, scaled to the whole. A busy machine
+// stretches both alike; a hang still ends at the deadline, which stays
+// inside the test's own time limit of five minutes.
+std::chrono::milliseconds deadline_for(const std::string &input) {
+  constexpr std::chrono::milliseconds least{10000};
+  constexpr std::chrono::milliseconds most{240000};
+  if (input.size() <= kMiB) {
+    return least;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  run_program(RPS_PROGRAM, input.substr(0, kMiB), measured(least));
+  const auto small = std::chrono::steady_clock::now() - start;
+  const auto scaled = std::chrono::duration_cast<std::chrono::milliseconds>(
+      small * 10 * static_cast<long>(input.size() / kMiB));
+  return std::clamp(scaled, least, most);
+}
+
+struct Case {
+  const char *name;
+  std::string (*input)();  // made only in the test that runs it
+  bool bounded;            // whether memory stays small whatever the input's size
+};
+
+void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
+class LargeInput : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LargeInput, EndsWithTheExpectedDialogueInBoundedMemory) {
   RPS_SKIP_UNLESS_POSIX("its peak memory, measured through wait4");
-  const struct {
-    const char *name;
-    std::string input;
-    bool bounded;  // whether memory stays small whatever the input's size
-  } cases[] = {
-      {"64 MiB line of junk with no newline", std::string(64 * kMiB, 'x'), true},
-      {"64 MiB of digits", std::string(64 * kMiB, '7'), number_read_in_bounded_memory()},
-      {"1 MiB of random bytes", random_bytes(kMiB), true},
-      {"1 MiB of NUL bytes", std::string(kMiB, '\0'), true},
-      {"empty input", "", true},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult run = run_program(RPS_PROGRAM, c.input, measured(std::chrono::seconds(10)));
-    EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
-    EXPECT_EQ(run.err, "");
-    EXPECT_PRED_FORMAT2(same_output, expected_dialogue(c.input), run.out);
-    if (c.bounded) {
-      expect_small(run);
-    }
+  const Case &c = GetParam();
+  const std::string input = c.input();
+  const RunResult run = run_program(RPS_PROGRAM, input, measured(deadline_for(input)));
+  EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
+  EXPECT_EQ(run.err, "");
+  EXPECT_PRED_FORMAT2(same_output, expected_dialogue(input), run.out);
+  if (c.bounded) {
+    expect_small(run);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Of, LargeInput,
+    ::testing::Values(Case{"LineOfJunkWithNoNewline",
+                           [] { return std::string(kLargeMiB * kMiB, 'x'); }, true},
+                      Case{"Digits", [] { return std::string(kLargeMiB * kMiB, '7'); },
+                           number_read_in_bounded_memory()},
+                      Case{"RandomBytes", [] { return random_bytes(kMiB); }, true},
+                      Case{"NulBytes", [] { return std::string(kMiB, '\0'); }, true},
+                      Case{"NoInputAtAll", [] { return std::string(); }, true}),
+    [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 
 TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
   RPS_SKIP_UNLESS_POSIX("SIGPIPE, and its peak memory through wait4");
