@@ -4,10 +4,12 @@
 //
 // usage: rps_bench RPS FLOOR PEAK_MEMORY
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -59,10 +61,7 @@ Figures measure(const std::string &peak_memory, const std::string &program,
   if (!argument.empty()) {
     spawn.argv.push_back(argument);
   }
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    fail_errno("pipe2");
-  }
+  const std::array<int, 2> report = rps_launch::open_pipe();
   const int in_fd = rps_launch::open_for_child(in, O_RDONLY);
   const int out_fd = rps_launch::open_for_child(out, O_WRONLY | O_CREAT | O_TRUNC);
   spawn.fds = {in_fd, out_fd, rps_launch::kInherit, report[1]};
@@ -70,15 +69,27 @@ Figures measure(const std::string &peak_memory, const std::string &program,
   close(in_fd);
   close(out_fd);
   close(report[1]);
+  // The report comes as the run ends; a run that hangs is cut off at the
+  // deadline rather than waited for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   std::string text;
-  char buffer[256];
-  ssize_t n = 0;
-  while ((n = read(report[0], buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(n));
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{report[0], POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
+      break;
+    }
+    char buffer[256];
+    const ssize_t n = read(report[0], buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
   }
   close(report[0]);
-  const rps_launch::Ended ended =
-      rps_launch::wait_until(pid, std::chrono::steady_clock::now() + std::chrono::minutes(10));
+  const rps_launch::Ended ended = rps_launch::wait_until(pid, deadline);
   if (ended.timed_out || !WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0) {
     throw std::runtime_error(program +
                              " did not end with status 0: " + rps_launch::describe(ended));
