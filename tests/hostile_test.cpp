@@ -20,7 +20,7 @@ namespace {
 
 using namespace rps_test;
 
-constexpr int kShards = 8;
+constexpr int kShards = 16;
 
 std::string pick(std::mt19937_64 &rng, const std::vector<std::string> &from) {
   return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
@@ -106,7 +106,7 @@ TEST_P(HostileSessions, EndCleanlyWithTheModelsDialogue) {
     }
     return;
   }
-  const long sessions = env_count("RPS_HOSTILE_SESSIONS", 400);
+  const long sessions = env_count("RPS_HOSTILE_SESSIONS", 200);
   // The first failing session is reported; the rest of the shard is skipped.
   for (long i = 0; i < sessions && !HasFailure(); ++i) {
     check_session(static_cast<std::uint64_t>(GetParam()) * 1000003U +
