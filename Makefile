@@ -10,7 +10,9 @@
 #   make deb       the Debian package of the committed tree, in build/deb/
 #   make windows   rps.exe for 64-bit Windows, and the end-to-end tests on it under Wine
 #   make libcxx    the game on LLVM's libc++, and the end-to-end tests on it
-.PHONY: all play test sanitize lint install bench fuzz deb windows libcxx clean
+#   make web       the game as WebAssembly in a web page, tested under Node and in Chromium
+#   make serve-web serve that page on 127.0.0.1:8000
+.PHONY: all play test sanitize lint install bench fuzz deb windows libcxx web serve-web clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -96,30 +98,35 @@ deb:
 	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/*.deb
 	@ls $(DEB_DIR)/*.deb
 
-# Wine keeps its state in the build folder and writes nothing to the user's home;
-# one wineserver serves every test; it is stopped at the end. Debian's wine64
-# keeps its programs in /usr/lib/wine.
-WINE_DIR ?= /usr/lib/wine
-windows: export WINEPREFIX := $(CURDIR)/build-windows/wine
-windows: export WINEDEBUG := -all
-# No menu entries in the user's home, and no offer to fetch Mono or Gecko.
-windows: export WINEDLLOVERRIDES := winemenubuilder.exe,mscoree,mshtml=d
+# $(call other_platform,GAME_PRESET,GAME_DIR,TESTS_PRESET[,WRAPPER]): builds
+# the game for another platform, then the end-to-end tests against it in
+# GAME_DIR/tests, and runs them (through WRAPPER, when one is named).
+define other_platform
+	cmake --preset $(1)
+	cmake --build $(2) --parallel $(JOBS)
+	cmake --preset $(3)
+	cmake --build $(2)/tests --parallel $(JOBS)
+	$(4) ctest --preset $(3) --parallel $(JOBS)
+endef
+
 windows:
-	cmake --preset windows
-	cmake --build build-windows --parallel $(JOBS)
-	cmake --preset windows-tests
-	cmake --build build-windows/tests --parallel $(JOBS)
-	[ -d "$$WINEPREFIX" ] || $(WINE_DIR)/wine64 wineboot --init >/dev/null 2>&1
-	$(WINE_DIR)/wineserver -p 60 || true  # one may still run from an earlier build
-	ctest --preset windows-tests --parallel $(JOBS); status=$$?; \
-	  $(WINE_DIR)/wineserver -k || true; exit $$status
+	$(call other_platform,windows,build-windows,windows-tests,bash tools/with-wine.sh)
 
 libcxx:
-	cmake --preset libcxx
-	cmake --build build-libcxx --parallel $(JOBS)
-	cmake --preset libcxx-tests
-	cmake --build build-libcxx/tests --parallel $(JOBS)
-	ctest --preset libcxx-tests --parallel $(JOBS)
+	$(call other_platform,libcxx,build-libcxx,libcxx-tests)
+
+# The site's npm packages, as package-lock.json pins them.
+web/node_modules/.package-lock.json: web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+
+web: web/node_modules/.package-lock.json
+	$(call other_platform,web,build-web,web-tests)
+	cd web && node --test test/
+
+serve-web:
+	@[ -f build-web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
+	@echo "rps in a browser: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
+	python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
 
 clean:
 	rm -rf build build-*

@@ -118,7 +118,7 @@ class Conversation : public ::testing::TestWithParam<Console> {
       return;
     }
     expected_ += shown(GetParam(), text);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) * slowness();
     while ((text.empty() || received_.size() < expected_.size()) &&
            std::chrono::steady_clock::now() < deadline) {
       pollfd fd{from_game_, POLLIN, 0};
@@ -143,8 +143,8 @@ class Conversation : public ::testing::TestWithParam<Console> {
       close(to_game_);
       to_game_ = -1;
     }
-    const rps_launch::Ended ended =
-        rps_launch::wait_until(pid_, std::chrono::steady_clock::now() + std::chrono::seconds(5));
+    const rps_launch::Ended ended = rps_launch::wait_until(
+        pid_, std::chrono::steady_clock::now() + std::chrono::seconds(5) * slowness());
     ended_ = true;
     return rps_launch::describe(ended);
   }

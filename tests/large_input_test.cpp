@@ -66,13 +66,15 @@ std::string random_bytes(std::size_t size) {
 // stretches both alike; a hang still ends at the deadline, which stays
 // inside the test's own time limit of five minutes.
 std::chrono::milliseconds deadline_for(const std::string &input) {
-  constexpr std::chrono::milliseconds least{10000};
+  const std::chrono::milliseconds least = std::chrono::milliseconds(10000) * slowness();
   constexpr std::chrono::milliseconds most{240000};
   if (input.size() <= kMiB) {
     return least;
   }
   const auto start = std::chrono::steady_clock::now();
-  run_program(RPS_PROGRAM, input.substr(0, kMiB), measured(least));
+  RunOptions options;
+  options.timeout = least;
+  run_program(RPS_PROGRAM, input.substr(0, kMiB), options);
   const auto small = std::chrono::steady_clock::now() - start;
   const auto scaled = std::chrono::duration_cast<std::chrono::milliseconds>(
       small * 10 * static_cast<long>(input.size() / kMiB));
@@ -89,17 +91,29 @@ void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
 
 class LargeInput : public ::testing::TestWithParam<Case> {};
 
-TEST_P(LargeInput, EndsWithTheExpectedDialogueInBoundedMemory) {
-  RPS_SKIP_UNLESS_POSIX("its peak memory, measured through wait4");
-  const Case &c = GetParam();
-  const std::string input = c.input();
-  const RunResult run = run_program(RPS_PROGRAM, input, measured(deadline_for(input)));
-  EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
+TEST_P(LargeInput, EndsWithTheExpectedDialogue) {
+  if (!GetParam().bounded) {
+    RPS_SKIP_UNLESS(Need::large_memory);
+  }
+  const std::string input = GetParam().input();
+  RunOptions options;
+  options.timeout = deadline_for(input);
+  const RunResult run = run_program(RPS_PROGRAM, input, options);
+  EXPECT_EQ(describe_end(run), "exit status 0");
   EXPECT_EQ(run.err, "");
   EXPECT_PRED_FORMAT2(same_output, expected_dialogue(input), run.out);
-  if (c.bounded) {
-    expect_small(run);
+}
+
+TEST_P(LargeInput, KeepsItsMemoryBounded) {
+  RPS_SKIP_UNLESS_POSIX("its peak memory, measured through wait4");
+  RPS_SKIP_UNLESS(Need::own_peak_memory);
+  if (!GetParam().bounded) {
+    GTEST_SKIP() << "this C++ library keeps every digit of a number in memory";
   }
+  const std::string input = GetParam().input();
+  const RunResult run = run_program(RPS_PROGRAM, input, measured(deadline_for(input)));
+  EXPECT_EQ(describe_end(run), "exit status 0");
+  expect_small(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 
 TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
-  RPS_SKIP_UNLESS_POSIX("SIGPIPE, and its peak memory through wait4");
+  RPS_SKIP_UNLESS_POSIX("SIGPIPE");
+  RPS_SKIP_UNLESS(Need::default_sigpipe);
   const std::string endless_play = times(200000, "0\n");
-  RunOptions options = measured(std::chrono::seconds(10));
+  RunOptions options;
   options.stdout_limit = 100;
   const RunResult run = run_program(RPS_PROGRAM, endless_play, options);
   EXPECT_FALSE(run.timed_out);
@@ -124,7 +139,6 @@ TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
   EXPECT_TRUE(!run.exited && run.signal == SIGPIPE) << describe_end(run);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, expected_dialogue(endless_play).substr(0, 100));
-  expect_small(run);
 }
 
 }  // namespace

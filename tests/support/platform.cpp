@@ -1,12 +1,84 @@
 #include "platform.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace rps_test {
+namespace {
 
-CLibrary c_library() { return RPS_TARGET_WINDOWS != 0 ? CLibrary::windows : CLibrary::glibc; }
+// What the tests must know of one platform that the game is built for.
+struct Platform {
+  const char *target;  // as RPS_TEST_TARGET names it
+  CLibrary library;
+  bool posix;  // a POSIX program; rps.exe is not
+  bool crlf;   // writes each newline as CR LF
+  bool ctrl_z_ends_input;
+  bool libcxx;  // always built on LLVM's libc++
+  // Why each Need is missing, in the order of the enum; nullptr where not.
+  const char *missing[5];
+};
 
-bool posix_target() { return RPS_TARGET_WINDOWS == 0; }
+constexpr const char *kWine = "needs a POSIX program under test";
 
-bool number_read_in_bounded_memory() { return RPS_TARGET_LIBCXX == 0; }
+const Platform kPlatforms[] = {
+    {"posix", CLibrary::glibc, true, false, false, false, {}},
+    {"windows", CLibrary::windows, false, true, true, false, {kWine, kWine, kWine, kWine}},
+    {"wasi",
+     CLibrary::musl,
+     true,
+     false,
+     false,
+     true,
+     {"under Node's WASI a peak-memory figure measures Node",
+      "Node ignores SIGPIPE, so a gone reader is a write error",
+      "Node reopens a closed standard descriptor as /dev/null",
+      "Node's WASI fails a read of a directory with EBADF",
+      "Node 20's WASI crashes (SIGSEGV) once the module's memory has grown to some tens of MiB"}},
+};
+
+const Platform &platform() {
+  for (const Platform &p : kPlatforms) {
+    if (std::strcmp(p.target, RPS_TEST_TARGET) == 0) {
+      return p;
+    }
+  }
+  return kPlatforms[0];  // CMake accepts only the targets above
+}
+
+}  // namespace
+
+CLibrary c_library() { return platform().library; }
+
+bool posix_target() { return platform().posix; }
+
+bool number_read_in_bounded_memory() { return RPS_TARGET_LIBCXX == 0 && !platform().libcxx; }
+
+const char *missing(Need need) {
+  if (need == Need::own_peak_memory && RPS_TEST_EMULATED != 0) {
+    return "under an emulator the peak memory is the emulator's";
+  }
+  return platform().missing[static_cast<int>(need)];
+}
+
+std::string error_text(int error) {
+  // glibc and musl agree but for EIO; Windows' texts are never compared.
+  switch (error) {
+    case ENOSPC:
+      return "No space left on device";
+    case EBADF:
+      return "Bad file descriptor";
+    case EPIPE:
+      return "Broken pipe";
+    case EISDIR:
+      return "Is a directory";
+    case EIO:
+      return c_library() == CLibrary::musl ? "I/O error" : "Input/output error";
+    default:
+      return std::strerror(error);
+  }
+}
+
+int slowness() { return RPS_TEST_EMULATED != 0 ? 5 : 1; }
 
 Draws::Draws(CLibrary library) : library_(library) {
   if (library_ == CLibrary::windows) {
@@ -62,7 +134,7 @@ std::vector<int> computer_draws(int passes) {
 }
 
 std::string as_written(const std::string &text) {
-  if (posix_target()) {
+  if (!platform().crlf) {
     return text;
   }
   std::string written;
@@ -76,15 +148,13 @@ std::string as_written(const std::string &text) {
 }
 
 std::string as_read(const std::string &input) {
-  return posix_target() ? input : input.substr(0, input.find('\x1a'));
+  return platform().ctrl_z_ends_input ? input.substr(0, input.find('\x1a')) : input;
 }
 
 std::vector<std::string> command_for(const std::string &program) {
-  constexpr const char *runner = RPS_TEST_RUNNER;
-  if (*runner == '\0') {
-    return {program};
-  }
-  return {runner, program};
+  std::vector<std::string> command = {RPS_TEST_RUNNER};
+  command.push_back(program);
+  return command;
 }
 
 }  // namespace rps_test

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform.h"
+
 namespace rps_test {
 
 struct RunOptions {
@@ -28,7 +30,7 @@ struct RunOptions {
   // arrived, as a reader that stops early does.
   std::size_t stdout_limit = std::string::npos;
   // The child is killed when it has not ended by then.
-  std::chrono::milliseconds timeout{10000};
+  std::chrono::milliseconds timeout = std::chrono::milliseconds(10000) * slowness();
   // Measure the program's peak memory, through a small launcher process.
   bool measure_memory = false;
 };
