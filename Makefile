@@ -7,12 +7,15 @@
 #   make install   install the game and its manual page under PREFIX
 #   make bench     time the game against the least that its output costs
 #   make fuzz      fuzz the game's input with AFL++ for FUZZ_SECONDS seconds
-#   make deb       the Debian package of the committed tree, in build/deb/
+#   make dist      the release tarball of the committed tree, build/rps-<version>.tar.gz
+#   make deb       the Debian source and binary packages of it, in build/deb/ (ARCH=<arch> to cross-build)
 #   make windows   rps.exe for 64-bit Windows, and the end-to-end tests on it under Wine
 #   make libcxx    the game on LLVM's libc++, and the end-to-end tests on it
+#   make cross     the game for another Debian architecture (ARCH=arm64, ...), tested under qemu
+#   make cross-all the same for each of them
 #   make web       the game as WebAssembly in a web page, tested under Node and in Chromium
 #   make serve-web serve that page on 127.0.0.1:8000
-.PHONY: all play test sanitize lint install bench fuzz deb windows libcxx web serve-web clean
+.PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web serve-web clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -87,15 +90,33 @@ bench: all
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/fuzz.sh
 
-# From a clean copy of the committed tree, so that nothing is written to the
-# source folders and two builds of one commit are the same to the byte.
+VERSION := $(shell sed -n 's/^  VERSION \([0-9.]*\)$$/\1/p' CMakeLists.txt)
+DIST := build/rps-$(VERSION).tar.gz
+
+# The release tarball: the committed tree (or, unpacked from a release, the
+# release's files) under rps-<version>/, the same bytes every time.
+dist:
+	bash tools/dist.sh $(DIST)
+	@echo $(DIST)
+
+# The source package and the binary one, from the release tarball, so that
+# nothing is written to the source folders and two builds of one commit are
+# the same to the byte; their tests run inside the package build. With
+# ARCH=<arch> the binary package alone is cross-built, without its tests,
+# which cannot run here.
 DEB_DIR := build/deb
-deb:
+ifdef ARCH
+deb: export DEB_BUILD_OPTIONS := nocheck
+DEB_BUILD := -a$(ARCH) -B -Pnocheck
+else
+DEB_BUILD := -J$(JOBS)
+endif
+deb: dist
 	rm -rf $(DEB_DIR)
-	mkdir -p $(DEB_DIR)/rps
-	git archive --format=tar HEAD | tar -x -C $(DEB_DIR)/rps
-	cd $(DEB_DIR)/rps && dpkg-buildpackage -b -us -uc -J$(JOBS)
-	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/*.deb
+	mkdir -p $(DEB_DIR)
+	tar -xzf $(DIST) -C $(DEB_DIR)
+	cd $(DEB_DIR)/rps-$(VERSION) && dpkg-buildpackage -us -uc $(DEB_BUILD)
+	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/*.changes
 	@ls $(DEB_DIR)/*.deb
 
 # $(call other_platform,GAME_PRESET,GAME_DIR,TESTS_PRESET[,WRAPPER]): builds
@@ -114,6 +135,39 @@ windows:
 
 libcxx:
 	$(call other_platform,libcxx,build-libcxx,libcxx-tests)
+
+# Each Debian architecture beside amd64: its GNU triplet and qemu's CPU.
+CROSS_ARCHS := arm64 armel armhf i386 mips64el ppc64el s390x riscv64
+triplet_arm64 := aarch64-linux-gnu
+qemu_arm64 := aarch64
+triplet_armel := arm-linux-gnueabi
+qemu_armel := arm
+triplet_armhf := arm-linux-gnueabihf
+qemu_armhf := arm
+triplet_i386 := i686-linux-gnu
+qemu_i386 := i386
+triplet_mips64el := mips64el-linux-gnuabi64
+qemu_mips64el := mips64el
+triplet_ppc64el := powerpc64le-linux-gnu
+qemu_ppc64el := ppc64le
+triplet_s390x := s390x-linux-gnu
+qemu_s390x := s390x
+triplet_riscv64 := riscv64-linux-gnu
+qemu_riscv64 := riscv64
+
+# make cross ARCH=arm64: the game cross-built in build-cross-arm64/, and the
+# end-to-end tests run on it under qemu-user.
+cross: export RPS_ARCH := $(ARCH)
+cross: export RPS_CROSS_TRIPLET := $(triplet_$(ARCH))
+cross: export RPS_QEMU_CPU := $(qemu_$(ARCH))
+cross:
+	@[ -n "$(triplet_$(ARCH))" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
+	$(call other_platform,cross,build-cross-$(ARCH),cross-tests)
+
+cross-all:
+	@for arch in $(CROSS_ARCHS); do \
+	  echo "== $$arch"; $(MAKE) cross ARCH=$$arch || exit 1; \
+	done
 
 # The site's npm packages, as package-lock.json pins them.
 web/node_modules/.package-lock.json: web/package-lock.json

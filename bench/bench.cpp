@@ -32,7 +32,7 @@ constexpr long kMemoryTargetKib = 4096;
 
 struct Figures {
   long peak_kib = 0;
-  long cpu_us = 0;  // user and system time together
+  long long cpu_us = 0;  // user and system time together
 };
 
 [[noreturn]] void fail_errno(const std::string &what) {
@@ -94,8 +94,8 @@ Figures measure(const std::string &peak_memory, const std::string &program,
     throw std::runtime_error(program +
                              " did not end with status 0: " + rps_launch::describe(ended));
   }
-  long user_us = 0;
-  long system_us = 0;
+  long long user_us = 0;
+  long long system_us = 0;
   Figures figures;
   std::istringstream fields(text);
   if (!(fields >> figures.peak_kib >> user_us >> system_us)) {

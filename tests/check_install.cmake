@@ -1,5 +1,6 @@
 # Installs the build in BUILD_DIR into a fresh folder and checks that the
-# program and its manual page land where a user looks for them.
+# program and its manual page land where the build puts them: BINDIR and
+# MANDIR, as GNUInstallDirs gives them (bin/, or games/ in the package).
 set(prefix "${BUILD_DIR}/install-check")
 file(REMOVE_RECURSE "${prefix}")
 execute_process(
@@ -8,7 +9,7 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/rps share/man/man6/rps.6)
+foreach(file "${BINDIR}/rps" "${MANDIR}/man6/rps.6")
   if(NOT EXISTS "${prefix}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -33,9 +33,9 @@ constexpr bool kSanitized = false;
 // Sanitizers keep shadow memory of their own, far above this.
 constexpr long kPeakMemoryKib = 8L * 1024;
 constexpr std::size_t kMiB = std::size_t{1024} * 1024;
-// The memory bound is what the largest inputs prove, and it is not checked
-// under the sanitizers, where a smaller run proves the rest.
-constexpr std::size_t kLargeMiB = kSanitized ? 8 : 64;
+// The memory bound is what the largest inputs prove. Under the sanitizers
+// and under an emulator it is not checked, and a smaller run proves the rest.
+const std::size_t kLargeMiB = kSanitized || slowness() > 1 ? 8 : 64;
 
 RunOptions measured(std::chrono::milliseconds timeout) {
   RunOptions options;

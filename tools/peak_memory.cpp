@@ -20,7 +20,8 @@ extern "C" char **environ;  // POSIX defines it, but no header need declare it
 
 namespace {
 
-long microseconds(const timeval &t) { return t.tv_sec * 1000000L + t.tv_usec; }
+// In long long: a 32-bit long holds only some 35 minutes of microseconds.
+long long microseconds(const timeval &t) { return t.tv_sec * 1000000LL + t.tv_usec; }
 
 }  // namespace
 
@@ -54,7 +55,8 @@ int main(int argc, char **argv) {
 #else
   const long peak_kib = usage.ru_maxrss;
 #endif
-  dprintf(3, "%ld %ld %ld\n", peak_kib, microseconds(usage.ru_utime), microseconds(usage.ru_stime));
+  dprintf(3, "%ld %lld %lld\n", peak_kib, microseconds(usage.ru_utime),
+          microseconds(usage.ru_stime));
   if (WIFSIGNALED(status)) {
     std::signal(WTERMSIG(status), SIG_DFL);
     raise(WTERMSIG(status));
