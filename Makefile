@@ -108,16 +108,18 @@ DEB_DIR := build/deb
 ifdef ARCH
 deb: export DEB_BUILD_OPTIONS := nocheck
 DEB_BUILD := -a$(ARCH) -B -Pnocheck
+DEB_ARCH := $(ARCH)
 else
 DEB_BUILD := -J$(JOBS)
+DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 endif
 deb: dist
-	rm -rf $(DEB_DIR)
+	rm -rf $(DEB_DIR)/rps-$(VERSION) $(DEB_DIR)/*_$(DEB_ARCH).*
 	mkdir -p $(DEB_DIR)
 	tar -xzf $(DIST) -C $(DEB_DIR)
 	cd $(DEB_DIR)/rps-$(VERSION) && dpkg-buildpackage -us -uc $(DEB_BUILD)
-	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/*.changes
-	@ls $(DEB_DIR)/*.deb
+	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/rps_$(VERSION)_$(DEB_ARCH).changes
+	@ls $(DEB_DIR)/*_$(DEB_ARCH).deb
 
 # $(call other_platform,GAME_PRESET,GAME_DIR,TESTS_PRESET[,WRAPPER]): builds
 # the game for another platform, then the end-to-end tests against it in
