@@ -1,7 +1,14 @@
 #include "platform.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+
+#include "launch.h"
 
 namespace rps_test {
 namespace {
@@ -45,6 +52,22 @@ const Platform &platform() {
   return kPlatforms[0];  // CMake accepts only the targets above
 }
 
+// Whether descriptor `fd` (0 or 1), closed for a child, is still closed
+// when the child's program runs. A library preloaded into every process,
+// such as libfaketime, may open a file at start-up that takes it.
+bool stays_closed(int fd) {
+  rps_launch::Spawn spawn;
+  spawn.argv = {"/bin/sh", "-c", fd == 0 ? "exec 9<&0" : "exec 9>&1"};
+  const int null = rps_launch::open_for_child("/dev/null", O_WRONLY);
+  spawn.fds = {rps_launch::kInherit, rps_launch::kInherit, null, rps_launch::kClosed};
+  spawn.fds[static_cast<std::size_t>(fd)] = rps_launch::kClosed;
+  const pid_t pid = rps_launch::start(spawn);
+  close(null);
+  const rps_launch::Ended ended =
+      rps_launch::wait_until(pid, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  return ended.timed_out || !WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0;
+}
+
 }  // namespace
 
 CLibrary c_library() { return platform().library; }
@@ -57,7 +80,16 @@ const char *missing(Need need) {
   if (need == Need::own_peak_memory && RPS_TEST_EMULATED != 0) {
     return "under an emulator the peak memory is the emulator's";
   }
-  return platform().missing[static_cast<int>(need)];
+  const char *why = platform().missing[static_cast<int>(need)];
+  if (why == nullptr && need == Need::closed_descriptors) {
+    static const bool closed = stays_closed(0) && stays_closed(1);
+    if (!closed) {
+      why =
+          "a standard descriptor closed at start is open once a program runs here:"
+          " a library preloaded into every process (libfaketime, say) took it";
+    }
+  }
+  return why;
 }
 
 std::string error_text(int error) {
