@@ -12,7 +12,6 @@
 #include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,15 +50,9 @@ class Conversation : public ::testing::TestWithParam<Console> {
     spawn.argv = command_for(RPS_PROGRAM);
     if (GetParam() == Console::terminal) {
       RPS_SKIP_UNLESS_POSIX("a pseudo-terminal");
-      from_game_ = posix_openpt(O_RDWR | O_NOCTTY);
-      ASSERT_GE(from_game_, 0);
-      ASSERT_EQ(grantpt(from_game_), 0);
-      ASSERT_EQ(unlockpt(from_game_), 0);
-      fcntl(from_game_, F_SETFD, FD_CLOEXEC);
-      const char *name = ptsname(from_game_);
-      ASSERT_NE(name, nullptr);
-      const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(terminal, 0);
+      const std::array<int, 2> pair = rps_launch::open_terminal();
+      from_game_ = pair[0];
+      const int terminal = pair[1];
       to_game_ = from_game_;
       spawn.fds = {terminal, terminal, terminal, rps_launch::kClosed};
       pid_ = rps_launch::start(spawn);

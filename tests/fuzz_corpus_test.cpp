@@ -42,23 +42,28 @@ std::vector<std::filesystem::path> corpus() {
   return inputs;
 }
 
+// Plays one input; on any difference from the model, reports it and says
+// false.
+bool plays_as_modelled(const std::filesystem::path &path) {
+  const std::string input = contents(path);
+  const std::string expected = expected_dialogue(input);
+  const RunResult run = run_program(RPS_PROGRAM, input);
+  if (describe_end(run) == "exit status 0" && run.err.empty() && run.out == as_written(expected)) {
+    return true;
+  }
+  SCOPED_TRACE(path.string());
+  EXPECT_EQ(describe_end(run), "exit status 0");
+  EXPECT_EQ(run.err, "");
+  EXPECT_PRED_FORMAT2(same_output, expected, run.out);
+  return false;
+}
+
 TEST(FuzzCorpus, EveryInputPlaysTheModelsDialogue) {
   const std::vector<std::filesystem::path> inputs = corpus();
   ASSERT_FALSE(inputs.empty()) << "no inputs in " << corpus_folder();
   int failing = 0;
   for (const auto &path : inputs) {
-    const std::string input = contents(path);
-    const std::string expected = expected_dialogue(input);
-    const RunResult run = run_program(RPS_PROGRAM, input);
-    if (describe_end(run) == "exit status 0" && run.err.empty() &&
-        run.out == as_written(expected)) {
-      continue;
-    }
-    SCOPED_TRACE(path.string());
-    EXPECT_EQ(describe_end(run), "exit status 0");
-    EXPECT_EQ(run.err, "");
-    EXPECT_PRED_FORMAT2(same_output, expected, run.out);
-    if (++failing == 20) {
+    if (!plays_as_modelled(path) && ++failing == 20) {
       ADD_FAILURE() << "stopped after 20 failing inputs";
       break;
     }

@@ -89,7 +89,7 @@ class ReadsAgain : public std::streambuf {
   explicit ReadsAgain(std::vector<std::string> parts) : parts_(std::move(parts)) {}
 
   // What is left for later reads.
-  std::string unread() const {
+  [[nodiscard]] std::string unread() const {
     std::string rest(gptr(), egptr());
     for (std::size_t i = next_; i < parts_.size(); ++i) {
       rest += parts_[i];
@@ -120,7 +120,7 @@ class PromptsOnInput : public CapturedOutput {
     std::cin.clear();
     CapturedOutput::TearDown();
   }
-  std::string unread() const { return input_->unread(); }
+  [[nodiscard]] std::string unread() const { return input_->unread(); }
   void feed(std::vector<std::string> parts) {
     input_ = std::make_unique<ReadsAgain>(std::move(parts));
     saved_ = std::cin.rdbuf(input_.get());

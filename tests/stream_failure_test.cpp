@@ -100,26 +100,28 @@ std::vector<Case> cases() {
   return all;
 }
 
+std::optional<Case> case_named(const std::string &name) {
+  for (Case &k : cases()) {
+    if (k.name == name) {
+      return k;
+    }
+  }
+  return std::nullopt;
+}
+
 class StreamFailure : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StreamFailure, IsReportedWithStatusOneWhileTheEndOfInputIsNot) {
   RPS_SKIP_UNLESS_POSIX("/dev/full, closed descriptors, pseudo-terminals and SIGPIPE");
-  for (const Case &k : cases()) {
-    if (k.name != GetParam()) {
-      continue;
-    }
-    if (k.need) {
-      if (const char *why = missing(*k.need)) {
-        GTEST_SKIP() << why;
-      }
-    }
-    const RunResult run = run_program(RPS_PROGRAM, k.input, k.options);
-    EXPECT_EQ(describe_end(run), k.end);
-    EXPECT_EQ(run.err, k.err);
-    EXPECT_PRED_FORMAT2(same_output, k.out, run.out);
-    return;
+  const std::optional<Case> k = case_named(GetParam());
+  ASSERT_TRUE(k) << "no case named " << GetParam();
+  if (const char *why = k->need ? missing(*k->need) : nullptr) {
+    GTEST_SKIP() << why;
   }
-  FAIL() << "no case named " << GetParam();
+  const RunResult run = run_program(RPS_PROGRAM, k->input, k->options);
+  EXPECT_EQ(describe_end(run), k->end);
+  EXPECT_EQ(run.err, k->err);
+  EXPECT_PRED_FORMAT2(same_output, k->out, run.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 
-extern "C" char **environ;  // POSIX defines it, but no header need declare it
+// POSIX defines environ but no header need declare it; glibc does.
+extern "C" char **environ;  // NOLINT(readability-redundant-declaration)
 
 namespace rps_launch {
 namespace {
@@ -59,6 +61,22 @@ std::array<int, 2> open_pipe() {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   return fds;
+}
+
+std::array<int, 2> open_terminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) {
+    fail(errno, "posix_openpt");
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  const char *name = grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+  const int slave = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    const int error = errno;
+    close(master);
+    fail(error, "open the slave side of a pseudo-terminal");
+  }
+  return {master, slave};
 }
 
 pid_t start(const Spawn &spawn) {

@@ -37,6 +37,11 @@ int open_for_child(const std::string &path, int flags);
 // reason; throws std::system_error.
 std::array<int, 2> open_pipe();
 
+// A pseudo-terminal, master side first, then the slave side that a child
+// takes as its terminal; both close-on-exec, neither this process's
+// controlling terminal. Throws std::system_error.
+std::array<int, 2> open_terminal();
+
 // Starts the child; throws std::system_error when it cannot.
 pid_t start(const Spawn &spawn);
 

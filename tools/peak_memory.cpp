@@ -16,7 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
-extern "C" char **environ;  // POSIX defines it, but no header need declare it
+// POSIX defines environ but no header need declare it; glibc does.
+extern "C" char **environ;  // NOLINT(readability-redundant-declaration)
 
 namespace {
 

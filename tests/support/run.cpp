@@ -53,16 +53,9 @@ struct Pipe {
 // The master side of a pseudo-terminal whose slave side wrote `input` and
 // closed: reading it gives `input` and then fails with EIO.
 int terminal_gone_after(const std::string &input) {
-  Fd master(posix_openpt(O_RDWR | O_NOCTTY));
-  if (master.fd < 0 || grantpt(master.fd) != 0 || unlockpt(master.fd) != 0) {
-    throw std::system_error(errno, std::generic_category(), "posix_openpt");
-  }
-  fcntl(master.fd, F_SETFD, FD_CLOEXEC);
-  const char *name = ptsname(master.fd);
-  const Fd slave(name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (slave.fd < 0) {
-    throw std::system_error(errno, std::generic_category(), "open the slave terminal");
-  }
+  const std::array<int, 2> terminal = rps_launch::open_terminal();
+  Fd master(terminal[0]);
+  const Fd slave(terminal[1]);
   if (write(slave.fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
     throw std::system_error(errno, std::generic_category(), "write to the slave terminal");
   }
