@@ -129,87 +129,85 @@ async function shows(page, expected) {
 // Types keys one at a time, as a person does.
 const type = (page, keys) => page.keyboard.type(keys, { delay: 10 });
 
+// A run of the game on the page, and what its terminal should show so far.
+function session(page) {
+  let expected = '';
+  return {
+    // The game writes `text`.
+    shows: async (text) => {
+      expected += text;
+      await shows(page, expected);
+    },
+    // Types `keys` and Enter, once the prompt is there; the terminal echoes
+    // `echoed` and the game replies with `reply`.
+    answer: async (keys, reply, echoed = keys) => {
+      await type(page, keys);
+      await page.keyboard.press('Enter');
+      expected += echoed + '\n' + reply;
+      await shows(page, expected);
+    },
+  };
+}
+
+// The status line once the game has ended.
+async function ended(page) {
+  await page.locator('#status', { hasText: 'ended' }).waitFor({ timeout: 10000 });
+  return page.locator('#status').textContent();
+}
+
 test('two sessions play as a console would show them', async () => {
   const { page, faults } = await open();
   await page.goto(`${origin}/`);
   // The terminal has the focus: typing needs no click.
-  let expected = MENU;
-  await shows(page, expected);
-
+  const first = session(page);
+  await first.shows(MENU);
   // A word that is no number asks again.
-  await type(page, 'rock');
-  await page.keyboard.press('Enter');
-  expected += 'rock\nENTER YOUR CHOICE\n';
-  await shows(page, expected);
-
+  await first.answer('rock', 'ENTER YOUR CHOICE\n');
   // Backspace mends the line before Enter: "12" becomes "1", paper.
   await type(page, '12');
   await page.keyboard.press('Backspace');
-  await page.keyboard.press('Enter');
-  expected +=
-    '1\nComputer chooses rock\nUser chooses paper\nPaper covers the rock\n' +
-    'User has won this game\nUser has won 1 games\n' +
-    AGAIN;
-  await shows(page, expected);
-
+  await first.answer(
+    '',
+    'Computer chooses rock\nUser chooses paper\nPaper covers the rock\n' +
+      'User has won this game\nUser has won 1 games\n' +
+      AGAIN,
+    '1',
+  );
   // A number too large plays on; rock wins the user's match.
-  await type(page, '99999999999');
-  await page.keyboard.press('Enter');
-  expected += '99999999999\n' + MENU;
-  await shows(page, expected);
-  await type(page, '0');
-  await page.keyboard.press('Enter');
-  expected +=
-    '0\ncomputer chooses scissors\nuser chooses rock\nRock blunts the scissors\n' +
-    'user has won this game\nUser has won 2 games\nUser has won 1 matches\n' +
-    AGAIN;
-  await shows(page, expected);
-
+  await first.answer('99999999999', MENU);
+  await first.answer(
+    '0',
+    'computer chooses scissors\nuser chooses rock\nRock blunts the scissors\n' +
+      'user has won this game\nUser has won 2 games\nUser has won 1 matches\n' +
+      AGAIN,
+  );
   // Paper twice against scissors: the computer's match.
-  for (const tally of ['Computer has won 1 games\n', 'Computer has won 2 games\nComputer has won 1 matches\n']) {
-    await type(page, '0');
-    await page.keyboard.press('Enter');
-    expected += '0\n' + MENU;
-    await shows(page, expected);
-    await type(page, '1');
-    await page.keyboard.press('Enter');
-    expected +=
-      '1\ncomputer chooses scissors\nuser chooses paper\nscissor cuts the paper\n' +
-      'Computer has won this game\n' +
-      tally +
-      AGAIN;
-    await shows(page, expected);
-  }
-
+  const lost = 'computer chooses scissors\nuser chooses paper\nscissor cuts the paper\n' +
+    'Computer has won this game\n';
+  await first.answer('0', MENU);
+  await first.answer('1', lost + 'Computer has won 1 games\n' + AGAIN);
+  await first.answer('0', MENU);
+  await first.answer('1', lost + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN);
   // Ctrl-D on an empty line ends the input at the next menu.
-  await type(page, '0');
-  await page.keyboard.press('Enter');
-  expected += '0\n' + MENU;
-  await shows(page, expected);
+  await first.answer('0', MENU);
   await page.keyboard.press('Control+d');
-  await page.locator('#status', { hasText: 'ended' }).waitFor({ timeout: 10000 });
-  assert.equal(await page.locator('#status').textContent(), 'The game ended with exit status 0.');
-  await shows(page, expected);
+  assert.equal(await ended(page), 'The game ended with exit status 0.');
+  await first.shows('');
   await page.screenshot({ path: screenshot });
 
   // New game: a fresh run, whose computer starts its sequence again.
   await page.click('#new-game');
-  expected = MENU;
-  await shows(page, expected);
+  const second = session(page);
+  await second.shows(MENU);
   assert.equal(await page.locator('#status').textContent(), '');
-  await type(page, '2');
-  await page.keyboard.press('Enter');
-  expected +=
-    '2\nComputer chooses rock\nUser chooses scissors\nRock blunts the scissors\n' +
-    'Computer has won this game\nComputer has won 1 games\n' +
-    AGAIN;
-  await shows(page, expected);
-  await type(page, '1');
-  await page.keyboard.press('Enter');
-  expected += '1\n';
-  await page.locator('#status', { hasText: 'ended' }).waitFor({ timeout: 10000 });
-  assert.equal(await page.locator('#status').textContent(), 'The game ended with exit status 0.');
-  await shows(page, expected);
+  await second.answer(
+    '2',
+    'Computer chooses rock\nUser chooses scissors\nRock blunts the scissors\n' +
+      'Computer has won this game\nComputer has won 1 games\n' +
+      AGAIN,
+  );
+  await second.answer('1', '');
+  assert.equal(await ended(page), 'The game ended with exit status 0.');
 
   assert.deepEqual(faults, []);
   await page.close();
