@@ -140,30 +140,22 @@ libcxx:
 
 # Each Debian architecture beside amd64: its GNU triplet and qemu's CPU.
 CROSS_ARCHS := arm64 armel armhf i386 mips64el ppc64el s390x riscv64
-triplet_arm64 := aarch64-linux-gnu
-qemu_arm64 := aarch64
-triplet_armel := arm-linux-gnueabi
-qemu_armel := arm
-triplet_armhf := arm-linux-gnueabihf
-qemu_armhf := arm
-triplet_i386 := i686-linux-gnu
-qemu_i386 := i386
-triplet_mips64el := mips64el-linux-gnuabi64
-qemu_mips64el := mips64el
-triplet_ppc64el := powerpc64le-linux-gnu
-qemu_ppc64el := ppc64le
-triplet_s390x := s390x-linux-gnu
-qemu_s390x := s390x
-triplet_riscv64 := riscv64-linux-gnu
-qemu_riscv64 := riscv64
+cross_arm64    := aarch64-linux-gnu       aarch64
+cross_armel    := arm-linux-gnueabi       arm
+cross_armhf    := arm-linux-gnueabihf     arm
+cross_i386     := i686-linux-gnu          i386
+cross_mips64el := mips64el-linux-gnuabi64 mips64el
+cross_ppc64el  := powerpc64le-linux-gnu   ppc64le
+cross_s390x    := s390x-linux-gnu         s390x
+cross_riscv64  := riscv64-linux-gnu       riscv64
 
 # make cross ARCH=arm64: the game cross-built in build-cross-arm64/, and the
 # end-to-end tests run on it under qemu-user.
 cross: export RPS_ARCH := $(ARCH)
-cross: export RPS_CROSS_TRIPLET := $(triplet_$(ARCH))
-cross: export RPS_QEMU_CPU := $(qemu_$(ARCH))
+cross: export RPS_CROSS_TRIPLET := $(word 1,$(cross_$(ARCH)))
+cross: export RPS_QEMU_CPU := $(word 2,$(cross_$(ARCH)))
 cross:
-	@[ -n "$(triplet_$(ARCH))" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
+	@[ -n "$(cross_$(ARCH))" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
 	$(call other_platform,cross,build-cross-$(ARCH),cross-tests)
 
 cross-all:
