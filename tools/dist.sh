@@ -14,7 +14,7 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
 else
   # The changelog's date, which the package's timestamps also come from.
   epoch=$(date -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -n 1)" +%s)
-  tar --create --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
+  tar --create --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --mode=u+rwX,go=rX \
     --format=gnu --exclude=./build --exclude='./build-*' --exclude=./web/node_modules \
     --transform="s|^\.|rps-$version|" . | gzip -9n >"$out"
 fi
