@@ -138,24 +138,18 @@ windows:
 libcxx:
 	$(call other_platform,libcxx,build-libcxx,libcxx-tests)
 
-# Each Debian architecture beside amd64: its GNU triplet and qemu's CPU.
-CROSS_ARCHS := arm64 armel armhf i386 mips64el ppc64el s390x riscv64
-cross_arm64    := aarch64-linux-gnu       aarch64
-cross_armel    := arm-linux-gnueabi       arm
-cross_armhf    := arm-linux-gnueabihf     arm
-cross_i386     := i686-linux-gnu          i386
-cross_mips64el := mips64el-linux-gnuabi64 mips64el
-cross_ppc64el  := powerpc64le-linux-gnu   ppc64le
-cross_s390x    := s390x-linux-gnu         s390x
-cross_riscv64  := riscv64-linux-gnu       riscv64
+# Each Debian architecture beside amd64, with its GNU triplet and qemu's CPU.
+ARCHITECTURES := cmake/architectures
+CROSS_ARCHS := $(shell awk '!/^\#/ { print $$1 }' $(ARCHITECTURES))
+cross_row := $(shell grep '^$(ARCH) ' $(ARCHITECTURES))
 
 # make cross ARCH=arm64: the game cross-built in build-cross-arm64/, and the
 # end-to-end tests run on it under qemu-user.
 cross: export RPS_ARCH := $(ARCH)
-cross: export RPS_CROSS_TRIPLET := $(word 1,$(cross_$(ARCH)))
-cross: export RPS_QEMU_CPU := $(word 2,$(cross_$(ARCH)))
+cross: export RPS_CROSS_TRIPLET := $(word 2,$(cross_row))
+cross: export RPS_QEMU_CPU := $(word 3,$(cross_row))
 cross:
-	@[ -n "$(cross_$(ARCH))" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
+	@[ -n "$(ARCH)" ] && [ -n "$(cross_row)" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
 	$(call other_platform,cross,build-cross-$(ARCH),cross-tests)
 
 cross-all:

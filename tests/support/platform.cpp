@@ -20,7 +20,6 @@ struct Platform {
   bool posix;  // a POSIX program; rps.exe is not
   bool crlf;   // writes each newline as CR LF
   bool ctrl_z_ends_input;
-  bool libcxx;  // always built on LLVM's libc++
   // Why each Need is missing, in the order of the enum; nullptr where not.
   const char *missing[5];
 };
@@ -28,14 +27,13 @@ struct Platform {
 constexpr const char *kWine = "needs a POSIX program under test";
 
 const Platform kPlatforms[] = {
-    {"posix", CLibrary::glibc, true, false, false, false, {}},
-    {"windows", CLibrary::windows, false, true, true, false, {kWine, kWine, kWine, kWine}},
+    {"posix", CLibrary::glibc, true, false, false, {}},
+    {"windows", CLibrary::windows, false, true, true, {kWine, kWine, kWine, kWine}},
     {"wasi",
      CLibrary::musl,
      true,
      false,
      false,
-     true,
      {"under Node's WASI a peak-memory figure measures Node",
       "Node ignores SIGPIPE, so a gone reader is a write error",
       "Node reopens a closed standard descriptor as /dev/null",
@@ -74,7 +72,7 @@ CLibrary c_library() { return platform().library; }
 
 bool posix_target() { return platform().posix; }
 
-bool number_read_in_bounded_memory() { return RPS_TARGET_LIBCXX == 0 && !platform().libcxx; }
+bool number_read_in_bounded_memory() { return RPS_TARGET_LIBCXX == 0; }
 
 const char *missing(Need need) {
   if (need == Need::own_peak_memory && RPS_TEST_EMULATED != 0) {
