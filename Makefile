@@ -14,8 +14,9 @@
 #   make cross     the game for another Debian architecture (ARCH=arm64, ...), tested under qemu
 #   make cross-all the same for each of them
 #   make web       the game as WebAssembly in a web page, tested under Node and in Chromium
+#   make web-bench what that page costs: bytes, time to the banner, Lighthouse's figures
 #   make serve-web serve that page on 127.0.0.1:8000
-.PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web serve-web clean
+.PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -163,12 +164,17 @@ web/node_modules/.package-lock.json: web/package-lock.json
 
 web: web/node_modules/.package-lock.json
 	$(call other_platform,web,build-web,web-tests)
-	cd web && node --test test/
+	cd web && node --test --test-timeout=120000 test/*.test.mjs
 
-serve-web:
+web-bench: web/node_modules/.package-lock.json
+	@[ -f build-web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
+	cd web && node bench.mjs
+
+# The site as a static host serves it, compressed copies included.
+serve-web: web/node_modules/.package-lock.json
 	@[ -f build-web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
 	@echo "rps in a browser: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
-	python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+	web/node_modules/.bin/sirv build-web/site --host 127.0.0.1 --port 8000 --quiet
 
 clean:
 	rm -rf build build-*

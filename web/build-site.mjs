@@ -1,10 +1,14 @@
 // node build-site.mjs MODULE SITE: puts the static site together in SITE
-// from the page's files in site/, the terminal widget from node_modules/,
-// the game's module and the licence notices of all that it bundles. The
-// same inputs give the same bytes.
+// from the page's files in site/, the game's module and the licence notices
+// of what the module bundles; then writes the service worker's list of
+// files and its cache name, a hash of their contents, and a gzip and a
+// brotli copy beside each file that compresses, for a static server to
+// send. The same inputs give the same bytes.
+import { createHash } from 'node:crypto';
 import { copyFile, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { dirname, join } from 'node:path';
+import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [module, site] = process.argv.slice(2);
@@ -12,25 +16,17 @@ if (!module || !site) {
   process.stderr.write('usage: node build-site.mjs MODULE SITE\n');
   process.exit(2);
 }
-const xterm = join(here, 'node_modules', '@xterm', 'xterm');
 
 await rm(site, { recursive: true, force: true });
 await mkdir(join(site, 'licenses'), { recursive: true });
-for (const file of ['index.html', 'main.js', 'wasi.js', 'style.css', 'favicon.svg']) {
+for (const file of await readdir(join(here, 'site'))) {
   await copyFile(join(here, 'site', file), join(site, file));
 }
 await copyFile(module, join(site, 'rps.wasm'));
-// The widget without its source-map comment: the map is not shipped.
-const widget = await readFile(join(xterm, 'lib', 'xterm.mjs'), 'utf8');
-await writeFile(join(site, 'xterm.mjs'), widget.replace(/\n\/\/# sourceMappingURL=\S*\s*$/, '\n'));
-await copyFile(join(xterm, 'css', 'xterm.css'), join(site, 'xterm.css'));
 
-// The licences: the game's, the widget's, and Debian's notices for the C
-// and C++ libraries and compiler runtime linked into the module.
-const notices = [
-  ['rps.txt', 'rps, the game', join(here, '..', 'LICENSE')],
-  ['xterm.txt', 'xterm.js, the terminal widget', join(xterm, 'LICENSE')],
-];
+// The licences: the game's, and Debian's notices for the C and C++
+// libraries and compiler runtime linked into the module.
+const notices = [['rps.txt', 'rps, the game', join(here, '..', 'LICENSE')]];
 const docs = '/usr/share/doc';
 const packages = (await readdir(docs)).sort();
 for (const [pattern, what] of [
@@ -55,15 +51,58 @@ await writeFile(
 <html lang="en">
 <head>
 <meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="default-src 'self'">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src 'self'">
 <title>rps: licences</title>
+<link rel="icon" href="../favicon.svg" type="image/svg+xml">
 </head>
 <body>
 <h1>Licences</h1>
 <p>The game and what its page bundles:</p>
 <ul>
 ${list}</ul>
+<p><a href="../">Back to the game</a></p>
 </body>
 </html>
 `,
 );
+
+// Every file of the site, in a fixed order, as the service worker names them.
+async function walk(folder) {
+  const files = [];
+  for (const entry of (await readdir(folder, { withFileTypes: true })).sort((a, b) =>
+    a.name < b.name ? -1 : 1,
+  )) {
+    const path = join(folder, entry.name);
+    files.push(...(entry.isDirectory() ? await walk(path) : [path]));
+  }
+  return files;
+}
+const worker = join(site, 'sw.js');
+const files = (await walk(site)).filter((file) => file !== worker);
+const hash = createHash('sha256');
+for (const file of files) {
+  hash.update(relative(site, file) + '\0');
+  hash.update(await readFile(file));
+}
+const urls = ['./', ...files.map((file) => relative(site, file))];
+const script = (await readFile(worker, 'utf8'))
+  .replace(/^const CACHE = .*$/m, `const CACHE = 'rps-${hash.digest('hex').slice(0, 16)}';`)
+  .replace(/^const FILES = .*$/m, `const FILES = ${JSON.stringify(urls)};`);
+await writeFile(worker, script);
+
+// Compressed copies of all but the images, which are compressed already.
+for (const file of await walk(site)) {
+  if (/\.png$/.test(file)) continue;
+  const data = await readFile(file);
+  await writeFile(`${file}.gz`, gzipSync(data, { level: 9 }));
+  await writeFile(
+    `${file}.br`,
+    brotliCompressSync(data, {
+      params: {
+        [constants.BROTLI_PARAM_QUALITY]: constants.BROTLI_MAX_QUALITY,
+        [constants.BROTLI_PARAM_SIZE_HINT]: data.length,
+      },
+    }),
+  );
+}

@@ -1,24 +1,17 @@
-// The page in headless Chromium, played as a person plays it: keys typed
-// one by one, each answer only once its prompt is on the screen, and what
-// the terminal shows compared with the console text byte for byte, the
-// answers echoed. Any page error, console error or request that leaves the
-// page's origin fails the test.
-//
-// RPS_SITE names the site's folder (default: build-web/site), CHROMIUM the
-// browser (default: chromium on the PATH).
-import { execFileSync } from 'node:child_process';
-import { createReadStream } from 'node:fs';
-import { stat } from 'node:fs/promises';
-import { createServer } from 'node:http';
-import { dirname, extname, join, normalize, resolve } from 'node:path';
-import { after, before, test } from 'node:test';
+// The page in headless Chromium, played as people play it: on a desktop by
+// typing, on a phone as its keyboard sends an answer. After each step the
+// log must hold the console text byte for byte, each line sent echoed where
+// a terminal echoes it. Every test fails on a page error, a console error,
+// an HTTP error, a Content-Security-Policy violation or a request that
+// leaves the page's origin.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const site = resolve(process.env.RPS_SITE ?? join(root, 'build-web', 'site'));
-const screenshot = join(dirname(site), 'screenshot.png');
+import { AxeBuilder } from '@axe-core/playwright';
+import { chromium, devices } from 'playwright-core';
+import { chromiumPath, launch, quiet, serve, site } from './harness.mjs';
 
 const MENU = `WELCOME TO ROCK PAPER SCISSORS GAME
 
@@ -33,72 +26,122 @@ press 1 to quit
 press 0 to play agin
 Enter Ur Choice
 `;
+// The games that the computer's first draws (rock, then scissors) allow.
+const PAPER_WINS = 'Computer chooses rock\nUser chooses paper\nPaper covers the rock\nUser has won this game\n';
+const ROCK_WINS = 'computer chooses scissors\nuser chooses rock\nRock blunts the scissors\nuser has won this game\n';
+const PAPER_LOSES =
+  'computer chooses scissors\nuser chooses paper\nscissor cuts the paper\nComputer has won this game\n';
+const SCISSORS_LOSE =
+  'Computer chooses rock\nUser chooses scissors\nRock blunts the scissors\nComputer has won this game\n';
+const ENDED = 'The game has ended.';
 
-// Serves the site's files, and nothing outside it, on 127.0.0.1.
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.mjs': 'text/javascript',
-  '.css': 'text/css',
-  '.wasm': 'application/wasm',
-  '.txt': 'text/plain; charset=utf-8',
-  '.svg': 'image/svg+xml',
-};
-function serve() {
-  const server = createServer(async (request, response) => {
-    let path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    if (path.endsWith('/')) path += 'index.html';
-    const file = join(site, path);
-    try {
-      if (!file.startsWith(site + '/') || !(await stat(file)).isFile()) throw new Error();
-      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-      createReadStream(file).pipe(response);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((ready) => server.listen(0, '127.0.0.1', () => ready(server)));
-}
+// Each session is a list of steps: [what, text, what the game then writes].
+// answer: the text and Enter, sent as the device sends it; send: Enter on
+// what the field holds already; paste: a block of lines pasted into the
+// field; end: text typed, then End input (or
+// ctrl-d: Ctrl-D); ended: the status once the game is over; new-game and
+// reload start again; axe: no accessibility violation at that point.
+const sessions = [
+  {
+    name: 'a word, a too large number, a match won by each side, Ctrl-D and New game',
+    steps: [
+      ['start', '', MENU],
+      ['axe'],
+      ['answer', 'rock', 'ENTER YOUR CHOICE\n'],
+      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
+      ['answer', '99999999999', MENU],
+      ['answer', '0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
+      ['axe'],
+      ['answer', '0', MENU],
+      ['answer', '1', PAPER_LOSES + 'Computer has won 1 games\n' + AGAIN],
+      ['answer', '0', MENU],
+      ['answer', '1', PAPER_LOSES + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN],
+      ['answer', '0', MENU],
+      ['ctrl-d', '', ''],
+      ['ended', ENDED],
+      ['axe'],
+      ['screenshot'],
+      // A fresh run, whose computer starts its draws again.
+      ['new-game', '', MENU],
+      ['answer', '2', SCISSORS_LOSE + 'Computer has won 1 games\n' + AGAIN],
+      ['answer', '1', ''],
+      ['ended', ENDED],
+    ],
+  },
+  {
+    // With text, End input sends it without a newline, so the game's reply
+    // follows it on its line; on an empty field it ends the input, and the
+    // play-again prompt then quits.
+    name: 'End input after text and on an empty field',
+    steps: [
+      ['start', '', MENU],
+      ['end', '1', ''],
+      ['end', '', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
+      ['ended', ENDED],
+    ],
+  },
+  {
+    name: 'Ctrl-D after text',
+    steps: [
+      ['start', '', MENU],
+      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
+      ['ctrl-d', '1', ''],
+      ['ctrl-d', '', ''],
+      ['ended', ENDED],
+    ],
+  },
+  {
+    // Each whole line of a paste is sent; the part after its last newline
+    // stays in the field, to be sent with the next Enter.
+    name: 'a pasted block of lines',
+    steps: [
+      ['start', '', MENU],
+      ['paste', '1\n0\n0', PAPER_WINS + 'User has won 1 games\n' + AGAIN + MENU],
+      ['send', '0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
+      ['paste', '1\n', ''],
+      ['ended', ENDED],
+    ],
+  },
+  {
+    name: 'a reload in the middle of a game starts a fresh one',
+    steps: [
+      ['start', '', MENU],
+      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
+      ['answer', '0', MENU],
+      ['reload', '', MENU],
+      ['answer', '2', SCISSORS_LOSE + 'Computer has won 1 games\n' + AGAIN],
+      ['answer', '1', ''],
+      ['ended', ENDED],
+    ],
+  },
+];
 
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    throw new Error('no chromium on the PATH (Debian: apt-get install chromium); or set CHROMIUM');
-  }
-}
+const screenshots = dirname(site);
 
 let server;
-let origin;
 let browser;
 
 before(async () => {
   server = await serve();
-  origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    // Nothing of Chromium's own reaches for the network.
-    args: [
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+  browser = await launch();
 });
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  await server?.close();
 });
 
-// A page that records its errors and every request outside its origin.
-async function open() {
-  const page = await browser.newPage();
+// Opens a page in `context` that records every fault; check() fails the
+// test with the list of them.
+async function open(context) {
+  const page = await context.newPage();
   const faults = [];
+  await page.exposeBinding('rpsViolation', (_, text) => faults.push(`policy violation: ${text}`));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) =>
+      window.rpsViolation(`${event.violatedDirective} blocked ${event.blockedURI}`),
+    );
+  });
   page.on('pageerror', (error) => faults.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
@@ -107,137 +150,293 @@ async function open() {
     if (response.status() >= 400) faults.push(`${response.status()}: ${response.url()}`);
   });
   page.on('request', (request) => {
-    if (!request.url().startsWith(origin + '/')) faults.push(`request outside: ${request.url()}`);
+    if (!request.url().startsWith(server.origin + '/')) faults.push(`request outside: ${request.url()}`);
   });
-  return { page, faults };
+  return { page, check: () => assert.deepEqual(faults, [], 'the page had faults') };
 }
 
-// What the terminal shows, with its empty last lines dropped.
-const screen = (page) => page.evaluate(() => window.rpsScreen());
+const logText = (page) => page.locator('#log').textContent();
 
-// Waits until the terminal shows `expected`, then returns; on a time-out it
-// fails with both texts, line by line.
-async function shows(page, expected) {
-  const want = expected.replace(/\n+$/, '');
+// Waits until the log holds `expected`; on a time-out it fails with both
+// texts, line by line.
+async function logShows(page, expected) {
   try {
-    await page.waitForFunction((text) => window.rpsScreen?.() === text, want, { timeout: 10000 });
+    await page.waitForFunction((text) => document.getElementById('log')?.textContent === text, expected, {
+      timeout: 10000,
+    });
   } catch {
-    assert.equal(await screen(page), want, 'the terminal shows other text');
+    assert.equal(await logText(page), expected, 'the log shows other text');
   }
 }
 
-// Types keys one at a time, as a person does.
-const type = (page, keys) => page.keyboard.type(keys, { delay: 10 });
+// Waits, ten seconds at most, for the service worker to hold the site.
+async function workerReady(page) {
+  const ready = await page.evaluate(() =>
+    Promise.race([
+      navigator.serviceWorker.ready.then(() => true),
+      new Promise((resolve) => setTimeout(() => resolve(false), 10000)),
+    ]),
+  );
+  assert.ok(ready, 'no service worker took over the page');
+}
 
-// A run of the game on the page, and what its terminal should show so far.
-function session(page) {
-  let expected = '';
-  return {
-    // The game writes `text`.
-    shows: async (text) => {
-      expected += text;
-      await shows(page, expected);
-    },
-    // Types `keys` and Enter, once the prompt is there; the terminal echoes
-    // `echoed` and the game replies with `reply`.
-    answer: async (keys, reply, echoed = keys) => {
-      await type(page, keys);
+async function noViolations(page) {
+  const { violations } = await new AxeBuilder({ page }).analyze();
+  assert.deepEqual(
+    violations.map((v) => `${v.id}: ${v.nodes.map((node) => node.target.join(' ')).join(', ')}`),
+    [],
+    'axe found accessibility violations',
+  );
+}
+
+// How each device puts text into the field and sends it. A phone's
+// keyboard inserts text rather than typing keys, and sends by Enter, by the
+// Send button, or by Enter at the end of a composition.
+const desktop = {
+  options: { viewport: { width: 1280, height: 800 } },
+  fill: (page, text) => page.keyboard.type(text, { delay: 5 }),
+  send: async (page, text) => {
+    await page.keyboard.type(text, { delay: 5 });
+    await page.keyboard.press('Enter');
+  },
+  press: (page, selector) => page.click(selector),
+  enter: (page) => page.keyboard.press('Enter'),
+};
+let phoneSends = 0;
+const phone = {
+  options: { ...devices['Pixel 7'], colorScheme: 'dark' },
+  fill: (page, text) => page.keyboard.insertText(text),
+  send: async (page, text) => {
+    const way = phoneSends++ % 3;
+    if (way === 0) {
+      await page.keyboard.insertText(text);
       await page.keyboard.press('Enter');
-      expected += echoed + '\n' + reply;
-      await shows(page, expected);
-    },
-  };
+    } else if (way === 1) {
+      await page.keyboard.insertText(text);
+      await page.tap('#send');
+    } else {
+      // Android: key 229 while composing, the committed text, and Enter
+      // straight after.
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+      await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+      await cdp.send('Input.insertText', { text });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', windowsVirtualKeyCode: 229, key: 'Unidentified' });
+      await page.keyboard.press('Enter');
+      await cdp.detach();
+    }
+  },
+  press: (page, selector) => page.tap(selector),
+  enter: (page) => page.tap('#send'),
+};
+
+async function play(device, name, steps) {
+  const context = await browser.newContext(device.options);
+  const { page, check } = await open(context);
+  let expected = '';
+  for (const [what, text = '', reply = ''] of steps) {
+    switch (what) {
+      case 'start':
+        await page.goto(`${server.origin}/`);
+        break;
+      case 'answer':
+        await device.send(page, text);
+        expected += text + '\n';
+        break;
+      case 'send':
+        assert.equal(await page.locator('#answer').inputValue(), text);
+        await device.enter(page);
+        expected += text + '\n';
+        break;
+      case 'paste':
+        await page.locator('#answer').evaluate((element, block) => {
+          const data = new DataTransfer();
+          data.setData('text/plain', block);
+          element.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+        }, text);
+        expected += text.slice(0, text.lastIndexOf('\n') + 1);
+        break;
+      case 'end':
+      case 'ctrl-d':
+        await device.fill(page, text);
+        if (what === 'end') await device.press(page, '#end-input');
+        else await page.keyboard.press('Control+d');
+        expected += text;
+        break;
+      case 'ended':
+        await page.locator('#status', { hasText: text }).waitFor({ timeout: 10000 });
+        assert.equal(await page.locator('#status').textContent(), text);
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game');
+        assert.equal(await page.locator('#answer').isDisabled(), true);
+        continue;
+      case 'new-game':
+        await device.press(page, '#new-game');
+        expected = '';
+        break;
+      case 'reload':
+        await page.reload();
+        expected = '';
+        break;
+      case 'axe':
+        await noViolations(page);
+        continue;
+      case 'screenshot':
+        await page.screenshot({ path: join(screenshots, `screenshot-${name}.png`) });
+        continue;
+      default:
+        throw new Error(`no such step: ${what}`);
+    }
+    expected += reply;
+    await logShows(page, expected);
+    // Every game starts with the answer in focus, and the field is left empty.
+    if (what === 'start' || what === 'new-game' || what === 'reload') {
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+      assert.equal(await page.locator('#status').textContent(), '');
+    }
+  }
+  check();
+  await context.close();
 }
 
-// The status line once the game has ended.
-async function ended(page) {
-  await page.locator('#status', { hasText: 'ended' }).waitFor({ timeout: 10000 });
-  return page.locator('#status').textContent();
+for (const [name, device] of Object.entries({ desktop, phone })) {
+  describe(`on a ${name}`, () => {
+    for (const session of sessions) {
+      test(session.name, () => play(device, name, session.steps));
+    }
+
+    test('the layout fits the screen, and the answer stays in view as the log grows', async () => {
+      const context = await browser.newContext(name === 'phone' ? { ...device.options, viewport: { width: 320, height: 568 } } : device.options);
+      const { page, check } = await open(context);
+      await page.goto(`${server.origin}/`);
+      await logShows(page, MENU);
+      for (let i = 0; i < 12; i++) await device.send(page, 'rock');
+      await logShows(page, MENU + 'rock\nENTER YOUR CHOICE\n'.repeat(12));
+      const layout = await page.evaluate(() => {
+        const log = document.getElementById('log');
+        const field = document.getElementById('answer').getBoundingClientRect();
+        return {
+          'scrolls sideways': document.documentElement.scrollWidth > document.documentElement.clientWidth,
+          "log's end in view": log.scrollHeight - log.scrollTop - log.clientHeight < 2,
+          'answer in view': field.top >= 0 && field.bottom <= window.innerHeight,
+          "answer's font under 16 px": parseFloat(getComputedStyle(document.getElementById('answer')).fontSize) < 16,
+        };
+      });
+      assert.deepEqual(layout, {
+        'scrolls sideways': false,
+        "log's end in view": true,
+        'answer in view': true,
+        "answer's font under 16 px": false,
+      });
+      check();
+      await context.close();
+    });
+  });
 }
 
-test('two sessions play as a console would show them', async () => {
-  const { page, faults } = await open();
-  await page.goto(`${origin}/`);
-  // The terminal has the focus: typing needs no click.
-  const first = session(page);
-  await first.shows(MENU);
-  // A word that is no number asks again.
-  await first.answer('rock', 'ENTER YOUR CHOICE\n');
-  // Backspace mends the line before Enter: "12" becomes "1", paper.
-  await type(page, '12');
-  await page.keyboard.press('Backspace');
-  await first.answer(
-    '',
-    'Computer chooses rock\nUser chooses paper\nPaper covers the rock\n' +
-      'User has won this game\nUser has won 1 games\n' +
-      AGAIN,
-    '1',
+test('the answer is a labelled field that asks for a number, and the help names both prompts', async () => {
+  const context = await browser.newContext();
+  const { page, check } = await open(context);
+  await page.goto(`${server.origin}/`);
+  await logShows(page, MENU);
+  const field = page.getByRole('textbox', { name: 'Your answer' });
+  assert.deepEqual(
+    await field.evaluate((input) => [input.inputMode, input.enterKeyHint, input.autocomplete, input.spellcheck]),
+    ['numeric', 'send', 'off', false],
   );
-  // A number too large plays on; rock wins the user's match.
-  await first.answer('99999999999', MENU);
-  await first.answer(
-    '0',
-    'computer chooses scissors\nuser chooses rock\nRock blunts the scissors\n' +
-      'user has won this game\nUser has won 2 games\nUser has won 1 matches\n' +
-      AGAIN,
-  );
-  // Paper twice against scissors: the computer's match.
-  const lost = 'computer chooses scissors\nuser chooses paper\nscissor cuts the paper\n' +
-    'Computer has won this game\n';
-  await first.answer('0', MENU);
-  await first.answer('1', lost + 'Computer has won 1 games\n' + AGAIN);
-  await first.answer('0', MENU);
-  await first.answer('1', lost + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN);
-  // Ctrl-D on an empty line ends the input at the next menu.
-  await first.answer('0', MENU);
-  await page.keyboard.press('Control+d');
-  assert.equal(await ended(page), 'The game ended with exit status 0.');
-  await first.shows('');
-  await page.screenshot({ path: screenshot });
-
-  // New game: a fresh run, whose computer starts its sequence again.
-  await page.click('#new-game');
-  const second = session(page);
-  await second.shows(MENU);
-  assert.equal(await page.locator('#status').textContent(), '');
-  await second.answer(
-    '2',
-    'Computer chooses rock\nUser chooses scissors\nRock blunts the scissors\n' +
-      'Computer has won this game\nComputer has won 1 games\n' +
-      AGAIN,
-  );
-  await second.answer('1', '');
-  assert.equal(await ended(page), 'The game ended with exit status 0.');
-
-  assert.deepEqual(faults, []);
-  await page.close();
+  const help = await page.locator('#hint').textContent();
+  assert.match(help, /0 for rock, 1 for paper or 2 for scissors/);
+  assert.match(help, /1 to stop or any other number to play again/);
+  check();
+  await context.close();
 });
 
-test('the banner comes soon after navigation', async (t) => {
-  const { page, faults } = await open();
-  const times = [];
-  for (let i = 0; i < 10; i++) {
-    const start = performance.now();
-    await page.goto(`${origin}/`);
-    await page.waitForFunction(() => window.rpsScreen?.().startsWith('WELCOME'), null, { timeout: 10000 });
-    times.push(performance.now() - start);
+test("the accessibility tree holds the game's lines", async () => {
+  const context = await browser.newContext();
+  const { page, check } = await open(context);
+  await page.goto(`${server.origin}/`);
+  await logShows(page, MENU);
+  await desktop.send(page, '1');
+  await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+  const tree = await page.locator('body').ariaSnapshot();
+  for (const line of ['- log "Game"', 'WELCOME TO ROCK PAPER SCISSORS GAME', 'Paper covers the rock', 'Enter Ur Choice']) {
+    assert.ok(tree.includes(line), `no "${line}" in the accessibility tree:\n${tree}`);
   }
-  times.sort((a, b) => a - b);
-  t.diagnostic(`navigation to banner, median of 10: ${((times[4] + times[5]) / 2).toFixed(0)} ms`);
-  assert.deepEqual(faults, []);
-  await page.close();
+  check();
+  await context.close();
+});
+
+test('Tab and Shift+Tab move through every control and out of the page', async () => {
+  const context = await browser.newContext();
+  const { page, check } = await open(context);
+  await page.goto(`${server.origin}/`);
+  await logShows(page, MENU);
+  // Each focused control, and whether it shows a focus ring.
+  const focused = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      const ring = getComputedStyle(element).outlineStyle !== 'none';
+      return `${element.id || element.tagName}${ring ? ' (ring)' : ''}`;
+    });
+  const order = [await focused()];
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press('Tab');
+    order.push(await focused());
+  }
+  assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'A (ring)', 'BODY']);
+  await page.focus('#answer');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focused(), 'log (ring)');
+  await page.keyboard.press('Shift+Tab');
+  assert.doesNotMatch(await focused(), /^log/);
+  check();
+  await context.close();
+});
+
+test('after one visit the game loads and plays with the network off', async () => {
+  const context = await browser.newContext();
+  const { page, check } = await open(context);
+  await page.goto(`${server.origin}/`);
+  await logShows(page, MENU);
+  await workerReady(page);
+  await context.setOffline(true);
+  await page.reload();
+  await logShows(page, MENU);
+  await desktop.send(page, '1');
+  await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+  await desktop.send(page, '1');
+  await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: 10000 });
+  check();
+  await context.close();
+});
+
+test('Chromium finds the page installable', async () => {
+  // A persistent profile: a fresh context is incognito, never installable.
+  const profile = await mkdtemp(join(tmpdir(), 'rps-profile-'));
+  const context = await chromium.launchPersistentContext(profile, { executablePath: chromiumPath(), args: quiet });
+  try {
+    const { page, check } = await open(context);
+    await page.goto(`${server.origin}/`);
+    await logShows(page, MENU);
+    await workerReady(page);
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+    check();
+  } finally {
+    await context.close();
+    await rm(profile, { recursive: true, force: true });
+  }
 });
 
 test('without WebAssembly the page says what it needs', async () => {
-  const { page } = await open();
+  const context = await browser.newContext();
+  const { page, check } = await open(context);
   await page.addInitScript(() => {
     delete globalThis.WebAssembly;
   });
-  await page.goto(`${origin}/`);
+  await page.goto(`${server.origin}/`);
   await page.locator('#status', { hasText: 'WebAssembly' }).waitFor({ timeout: 10000 });
-  assert.equal(
-    await page.locator('#status').textContent(),
-    'This game needs a browser that runs WebAssembly.',
-  );
-  await page.close();
+  assert.equal(await page.locator('#status').textContent(), 'This game needs a browser that runs WebAssembly.');
+  check();
+  await context.close();
 });
