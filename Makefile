@@ -16,7 +16,8 @@
 #   make web       the game as WebAssembly in a web page, tested under Node and in Chromium
 #   make web-bench what that page costs: bytes, time to the banner, Lighthouse's figures
 #   make serve-web serve that page on 127.0.0.1:8000
-.PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web clean
+#   make release   every download of a release in build/release/, each tested, with SHA256SUMS
+.PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web release clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -175,6 +176,11 @@ serve-web: web/node_modules/.package-lock.json
 	@[ -f build-web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
 	@echo "rps in a browser: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
 	web/node_modules/.bin/sirv build-web/site --host 127.0.0.1 --port 8000 --quiet
+
+# What a release page offers, each file tested before it is listed, and
+# their checksums; SIGN=<gpg key id> signs the checksums too.
+release:
+	JOBS=$(JOBS) SIGN=$(SIGN) bash tools/release.sh
 
 clean:
 	rm -rf build build-*
