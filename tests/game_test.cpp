@@ -156,6 +156,18 @@ TEST_F(PromptsOnInput, AtTheEndOfInputEachPromptGivesItsNoAnswerValue) {
   EXPECT_PRED_FORMAT2(same_text, rps_test::kAgain, output().substr(after_menu));
 }
 
+// 1 quits; every other number, the largest and smallest included, plays on.
+TEST_F(PromptsOnInput, QuitOrExitIsOneForTheAnswerOneAndZeroForAnyOther) {
+  const std::vector<std::pair<std::string, int>> answers = {
+      {"1\n", 1},  {"  \n 1\n", 1}, {"0\n", 0},           {"2\n", 0},
+      {"-1\n", 0}, {"11\n", 0},     {"99999999999\n", 0}, {"-99999999999\n", 0}};
+  for (const auto &[answer, expected] : answers) {
+    feed({answer});
+    EXPECT_EQ(quitorExit(), expected) << "answer " << answer;
+    EXPECT_FALSE(input_ended()) << "answer " << answer;
+  }
+}
+
 TEST_F(PromptsOnInput, ALastAnswerWithNoNewlineIsNoEndOfInput) {
   feed({"2"});
   EXPECT_EQ(getting_user_options(), 2);

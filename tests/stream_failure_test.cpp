@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -100,37 +101,75 @@ std::vector<Case> cases() {
   return all;
 }
 
-std::optional<Case> case_named(const std::string &name) {
-  for (Case &k : cases()) {
-    if (k.name == name) {
-      return k;
-    }
-  }
-  return std::nullopt;
-}
+// Tests print their case by its name.
+void PrintTo(const Case &k, std::ostream *out) { *out << k.name; }
 
-class StreamFailure : public ::testing::TestWithParam<std::string> {};
+class StreamFailure : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StreamFailure, IsReportedWithStatusOneWhileTheEndOfInputIsNot) {
   RPS_SKIP_UNLESS_POSIX("/dev/full, closed descriptors, pseudo-terminals and SIGPIPE");
-  const std::optional<Case> k = case_named(GetParam());
-  ASSERT_TRUE(k) << "no case named " << GetParam();
-  if (const char *why = k->need ? missing(*k->need) : nullptr) {
+  const Case &k = GetParam();
+  if (const char *why = k.need ? missing(*k.need) : nullptr) {
     GTEST_SKIP() << why;
   }
-  const RunResult run = run_program(RPS_PROGRAM, k->input, k->options);
-  EXPECT_EQ(describe_end(run), k->end);
-  EXPECT_EQ(run.err, k->err);
-  EXPECT_PRED_FORMAT2(same_output, k->out, run.out);
+  const RunResult run = run_program(RPS_PROGRAM, k.input, k.options);
+  EXPECT_EQ(describe_end(run), k.end);
+  EXPECT_EQ(run.err, k.err);
+  EXPECT_PRED_FORMAT2(same_output, k.out, run.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Case, StreamFailure,
-    ::testing::Values("FullDisk", "OutputClosedEndlessInput",
-                      "ReaderGoneWithSigpipeIgnoredEndlessInput", "InputADirectory", "InputClosed",
-                      "ReadErrorAtTheMenu", "ReadErrorInsideALineWithNoNumber",
-                      "ReadErrorInsideANumberTooLargeForAnInt", "ReadErrorAtThePlayAgainPrompt",
-                      "InputEndsAtTheMenu", "InputEndsAtThePlayAgainPrompt"),
-    [](const ::testing::TestParamInfo<std::string> &param) { return param.param; });
+INSTANTIATE_TEST_SUITE_P(Case, StreamFailure, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case> &param) {
+                           return std::string(param.param.name);
+                         });
+
+// Standard output that fails at the start of a line, for each line of a
+// short session: a menu answered with a word, a game, a play-again prompt
+// answered with a word, and 1. The input holds just the answers that the
+// game reads before it writes that line, so that a failure seen only at the
+// next read would meet the end of input and pass as a quiet end.
+struct LineEnd {
+  std::size_t at;     // the bytes that standard output takes
+  std::string input;  // the answers read before the line at `at`
+};
+
+std::vector<LineEnd> line_starts() {
+  const std::vector<std::string> lines = {"rock\n", std::to_string(computer_draws(1)[0]) + "\n",
+                                          "again\n", "1\n"};
+  std::vector<LineEnd> starts;
+  std::string input;
+  std::size_t written = 0;  // the output before the next read
+  for (std::size_t read = 0; read <= lines.size(); ++read) {
+    const std::string out = expected_dialogue(input);
+    for (std::size_t at = written; at < out.size(); at = out.find('\n', at) + 1) {
+      starts.push_back({at, input});
+    }
+    written = out.size();
+    if (read < lines.size()) {
+      input += lines[read];
+    }
+  }
+  return starts;
+}
+
+void PrintTo(const LineEnd &line, std::ostream *out) { *out << line.at << " bytes"; }
+
+class OutputFull : public ::testing::TestWithParam<LineEnd> {};
+
+TEST_P(OutputFull, AtTheStartOfEachLineIsAWriteError) {
+  RPS_SKIP_UNLESS_POSIX("a file-size limit that the game inherits");
+  const LineEnd &line = GetParam();
+  RunOptions options;
+  options.stdout_capacity = line.at;
+  const RunResult run = run_program(RPS_PROGRAM, line.input, options);
+  EXPECT_EQ(describe_end(run), "exit status 1");
+  EXPECT_EQ(run.err, "rps: write error: " + error_text(EFBIG) + "\n");
+  EXPECT_PRED_FORMAT2(same_output, expected_dialogue(line.input).substr(0, line.at), run.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, OutputFull, ::testing::ValuesIn(line_starts()),
+                         [](const ::testing::TestParamInfo<LineEnd> &param) {
+                           return "Line" + std::to_string(param.index + 1);
+                         });
 
 }  // namespace

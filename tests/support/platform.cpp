@@ -101,6 +101,8 @@ std::string error_text(int error) {
       return "Broken pipe";
     case EISDIR:
       return "Is a directory";
+    case EFBIG:
+      return "File too large";
     case EIO:
       return c_library() == CLibrary::musl ? "I/O error" : "Input/output error";
     default:

@@ -39,8 +39,8 @@ enum class Need {
 // when it can.
 const char *missing(Need need);
 
-// The C library's text for `error` (one of ENOSPC, EBADF, EPIPE, EISDIR
-// and EIO), as the game writes it after "rps: read error: " and the like.
+// The C library's text for `error` (one of ENOSPC, EBADF, EPIPE, EISDIR,
+// EFBIG and EIO), as the game writes it after "rps: read error: " and the like.
 std::string error_text(int error);
 
 // How many times longer than a native run the game may take here: more

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,56 @@ int terminal_gone_after(const std::string &input) {
   const int fd = master.fd;
   master.fd = -1;
   return fd;
+}
+
+// A new, empty regular file, already unlinked, close-on-exec; for a child's
+// standard output whose size is limited.
+int open_scratch_file() {
+  const char *folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr ? folder : "/tmp";
+  path += "/rps-output-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    throw std::system_error(errno, std::generic_category(), "mkstemp " + path);
+  }
+  unlink(path.c_str());
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+// Everything that the file `fd` holds.
+std::string contents(int fd) {
+  std::string text;
+  std::array<char, 65536> buffer{};
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
+    if (n <= 0) {
+      return text;
+    }
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+// Starts the child with a limit on the size of the files it writes, which
+// it inherits from this process for the moment of its start.
+pid_t start_with_file_limit(const rps_launch::Spawn &spawn, std::size_t limit) {
+  std::signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails with EFBIG
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = static_cast<rlim_t>(limit);
+  if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+    throw std::system_error(errno, std::generic_category(), "setrlimit RLIMIT_FSIZE");
+  }
+  try {
+    const pid_t pid = rps_launch::start(spawn);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    return pid;
+  } catch (...) {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    throw;
+  }
 }
 
 // Reads what is ready on `fd` into `sink`; closes `fd` at end of file.
@@ -158,8 +209,11 @@ RunResult run_program(const std::string &path, const std::string &input,
   } else if (!options.stdin_file.empty()) {
     in_file.fd = rps_launch::open_for_child(options.stdin_file, O_RDONLY);
   }
+  const bool limited = options.stdout_capacity != std::string::npos;
   if (!options.stdout_file.empty()) {
     out_file.fd = rps_launch::open_for_child(options.stdout_file, O_WRONLY);
+  } else if (limited) {
+    out_file.fd = open_scratch_file();
   }
   spawn.fds = {options.close_stdin ? rps_launch::kClosed
                : in_file.fd >= 0   ? in_file.fd
@@ -173,9 +227,12 @@ RunResult run_program(const std::string &path, const std::string &input,
     spawn.sigpipe = rps_launch::Spawn::Sigpipe::ignored;
   }
   const bool feeds_input = spawn.fds[0] == in.read_end.fd && !input.empty();
-  const pid_t pid = rps_launch::start(spawn);
+  const pid_t pid =
+      limited ? start_with_file_limit(spawn, options.stdout_capacity) : rps_launch::start(spawn);
   close_fd(in_file.fd);
-  close_fd(out_file.fd);
+  if (!limited) {
+    close_fd(out_file.fd);  // a limited file stays open here, to be read back
+  }
   close_fd(in.read_end.fd);
   close_fd(out.write_end.fd);
   close_fd(err.write_end.fd);
@@ -202,6 +259,9 @@ RunResult run_program(const std::string &path, const std::string &input,
   result.end = rps_launch::describe(ended);
   if (options.measure_memory) {
     result.max_rss_kib = peak_memory_kib(measure.read_end.fd);
+  }
+  if (limited) {
+    result.out = contents(out_file.fd);
   }
   return result;
 }

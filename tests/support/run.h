@@ -24,6 +24,10 @@ struct RunOptions {
   // its standard output; either way nothing of it is collected.
   bool close_stdout = false;
   std::string stdout_file;
+  // Or with a new regular file that takes this many bytes and fails every
+  // write past them with EFBIG (a file-size limit, with SIGXFSZ ignored);
+  // what the file holds is collected.
+  std::size_t stdout_capacity = std::string::npos;
   // Start the child with SIGPIPE ignored rather than at its default.
   bool ignore_sigpipe = false;
   // Close our end of the child's standard output once this many bytes have
