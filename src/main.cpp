@@ -5,6 +5,9 @@
 #include "rps.h"
 
 int main() {
+  // The C++ streams alone read and write the console, without the C streams
+  // beneath them: each line then costs one write and no stdio bookkeeping.
+  std::ios::sync_with_stdio(false);
   bool quit = false;
   int user_game_wins = 0;
   int computer_game_wins = 0;

@@ -47,7 +47,9 @@ bool is_choice(int value) { return value >= 0 && value <= 2; }
 }
 
 // Stops the game if a read of standard input has failed with an error,
-// which is not the end of input.
+// which is not the end of input. Unsynchronised from the C streams, as main
+// leaves them, libstdc++ reads the descriptor itself and turns a failed
+// read into badbit; libc++ reads through stdin, whose error flag is set.
 void check_read() {
   if (std::ferror(stdin) != 0 || std::cin.bad()) {
     cannot_go_on("read", errno);

@@ -14,7 +14,9 @@
 //   a full disk, a closed descriptor, a reader gone with SIGPIPE ignored).
 //   The prompt does not return: the program writes "rps: write error: " or
 //   "rps: read error: " and the system's reason to standard error and exits
-//   with status 1, having read nothing more.
+//   with status 1, having read nothing more. A failed read is seen as the
+//   bad state of std::cin or the error flag of stdin, whichever stream
+//   beneath it the C++ library reads through.
 
 // Writes the banner and menu, then reads and returns the user's choice as
 // typed, whatever its value. No-answer value: 0.
