@@ -36,36 +36,35 @@ COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
 endif
 BUILD_DIR := build$(RPS_BUILD_SUFFIX)
 DEV_DIR := build-dev$(RPS_BUILD_SUFFIX)
-SANITIZE_DIR := build-sanitize$(RPS_BUILD_SUFFIX)
 
 # $(call configure_once,PRESET,DIR): later builds re-run CMake by themselves
 # when a CMakeLists.txt changes.
 configure_once = [ -f $(2)/CMakeCache.txt ] || cmake --preset $(1) $(COMPILER)
 
-# $(call build_and_test,PRESET,DIR): configure, build and run every test.
+# $(call build_and_test,PRESET): configure, build and run every test.
 define build_and_test
 	cmake --preset $(1) $(COMPILER)
-	cmake --build $(2) --parallel $(JOBS)
+	cmake --build --preset $(1) --parallel $(JOBS)
 	ctest --preset $(1) --parallel $(JOBS)
 endef
 
 all:
 	$(call configure_once,release,$(BUILD_DIR))
-	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+	cmake --build --preset release --parallel $(JOBS)
 
 # Quiet, so that the banner is the first thing a player sees; a failing
 # step still shows all it said.
 play:
 	@log=$$( { $(call configure_once,release,$(BUILD_DIR)) && \
-	           cmake --build $(BUILD_DIR) --parallel $(JOBS); } 2>&1 ) \
+	           cmake --build --preset release --parallel $(JOBS); } 2>&1 ) \
 	  || { printf '%s\n' "$$log" >&2; exit 1; }
 	@./$(BUILD_DIR)/rps
 
 test:
-	$(call build_and_test,dev,$(DEV_DIR))
+	$(call build_and_test,dev)
 
 sanitize:
-	$(call build_and_test,sanitize,$(SANITIZE_DIR))
+	$(call build_and_test,sanitize)
 
 SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
                              tools/*.cpp tools/*.h bench/*.cpp))
@@ -85,7 +84,7 @@ install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 bench: all
-	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target rps_bench rps_floor peak_memory
+	cmake --build --preset release --parallel $(JOBS) --target rps_bench rps_floor peak_memory
 	./$(BUILD_DIR)/bench/rps_bench $(BUILD_DIR)/rps $(BUILD_DIR)/bench/rps_floor \
 	  $(BUILD_DIR)/peak_memory
 
@@ -123,36 +122,33 @@ deb: dist
 	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/rps_$(VERSION)_$(DEB_ARCH).changes
 	@ls $(DEB_DIR)/*_$(DEB_ARCH).deb
 
-# $(call other_platform,GAME_PRESET,GAME_DIR,TESTS_PRESET[,WRAPPER]): builds
-# the game for another platform, then the end-to-end tests against it in
-# GAME_DIR/tests, and runs them (through WRAPPER, when one is named).
+# $(call other_platform,GAME_PRESET,TESTS_PRESET[,WRAPPER]): builds the game
+# for another platform, then the end-to-end tests against it, and runs them
+# (through WRAPPER, when one is named).
 define other_platform
 	cmake --preset $(1)
-	cmake --build $(2) --parallel $(JOBS)
-	cmake --preset $(3)
-	cmake --build $(2)/tests --parallel $(JOBS)
-	$(4) ctest --preset $(3) --parallel $(JOBS)
+	cmake --build --preset $(1) --parallel $(JOBS)
+	cmake --preset $(2)
+	cmake --build --preset $(2) --parallel $(JOBS)
+	$(3) ctest --preset $(2) --parallel $(JOBS)
 endef
 
 windows:
-	$(call other_platform,windows,build-windows,windows-tests,bash tools/with-wine.sh)
+	$(call other_platform,windows,windows-tests,bash tools/with-wine.sh)
 
 libcxx:
-	$(call other_platform,libcxx,build-libcxx,libcxx-tests)
+	$(call other_platform,libcxx,libcxx-tests)
 
-# Each Debian architecture beside amd64, with its GNU triplet and qemu's CPU.
-ARCHITECTURES := cmake/architectures
-CROSS_ARCHS := $(shell awk '!/^\#/ { print $$1 }' $(ARCHITECTURES))
-cross_row := $(shell grep '^$(ARCH) ' $(ARCHITECTURES))
+# Each Debian architecture beside amd64; the presets find the rest of its
+# row in the table.
+CROSS_ARCHS := $(shell awk '!/^\#/ { print $$1 }' cmake/architectures)
 
 # make cross ARCH=arm64: the game cross-built in build-cross-arm64/, and the
 # end-to-end tests run on it under qemu-user.
 cross: export RPS_ARCH := $(ARCH)
-cross: export RPS_CROSS_TRIPLET := $(word 2,$(cross_row))
-cross: export RPS_QEMU_CPU := $(word 3,$(cross_row))
 cross:
-	@[ -n "$(ARCH)" ] && [ -n "$(cross_row)" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
-	$(call other_platform,cross,build-cross-$(ARCH),cross-tests)
+	@[ -n "$(filter $(ARCH),$(CROSS_ARCHS))" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
+	$(call other_platform,cross,cross-tests)
 
 cross-all:
 	@for arch in $(CROSS_ARCHS); do \
@@ -164,7 +160,7 @@ web/node_modules/.package-lock.json: web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 
 web: web/node_modules/.package-lock.json
-	$(call other_platform,web,build-web,web-tests)
+	$(call other_platform,web,web-tests)
 	cd web && node --test --test-timeout=120000 test/*.test.mjs
 
 web-bench: web/node_modules/.package-lock.json

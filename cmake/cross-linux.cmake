@@ -1,11 +1,9 @@
 # Cross-builds for another Debian architecture with Debian's cross compiler
-# g++-<triplet> (crossbuild-essential-<arch>). The GNU triplet comes from
-# the environment, RPS_CROSS_TRIPLET (aarch64-linux-gnu, s390x-linux-gnu,
-# ...), so that one file serves every architecture.
-set(RPS_CROSS_TRIPLET "$ENV{RPS_CROSS_TRIPLET}")
-if(NOT RPS_CROSS_TRIPLET)
-  message(FATAL_ERROR "Set RPS_CROSS_TRIPLET to the GNU triplet to build for")
-endif()
+# g++-<triplet> (crossbuild-essential-<arch>). The architecture comes from
+# the environment, RPS_ARCH (arm64, s390x, ...), and its GNU triplet from
+# the table in cmake/architectures, so that one file serves every one.
+include(${CMAKE_CURRENT_LIST_DIR}/architecture.cmake)
+rps_architecture("$ENV{RPS_ARCH}")
 string(REGEX MATCH "^[^-]+" RPS_CROSS_CPU "${RPS_CROSS_TRIPLET}")
 
 set(CMAKE_SYSTEM_NAME Linux)

@@ -86,13 +86,12 @@ for arch in "${linux_archs[@]}"; do
     gcc=$(dpkg-query -W -f='${Package}\n' 'libstdc++-*-dev' | grep -v cross | sort -V | tail -n 1)
   else
     preset=static-cross
-    read -r _ RPS_CROSS_TRIPLET RPS_QEMU_CPU < <(grep "^$arch " cmake/architectures)
-    export RPS_ARCH=$arch RPS_CROSS_TRIPLET RPS_QEMU_CPU
+    export RPS_ARCH=$arch
     libc=libc6-dev-$arch-cross
     gcc=$(dpkg-query -W -f='${Package}\n' "libstdc++-*-dev-$arch-cross" | sort -V | tail -n 1)
   fi
   cmake --preset "$preset" >/dev/null
-  cmake --build "$build" --parallel "$jobs" >/dev/null
+  cmake --build --preset "$preset" --parallel "$jobs" >/dev/null
 
   stage=$build/stage
   rm -rf "$stage"
@@ -113,8 +112,8 @@ nothing installed. It holds, besides the game (LICENSE, the MIT licence):
 The LGPL lets you relink the game with a changed GNU C Library. All that
 takes is public: the game's whole source is rps-$version.tar.gz, beside this
 archive on the release page, and its build recipe is in it. There,
-RPS_ARCH=$arch cmake --preset ${preset} (with RPS_CROSS_TRIPLET set for a
-cross build, as tools/release.sh does) builds this very program, and
+RPS_ARCH=$arch cmake --preset ${preset} and cmake --build --preset ${preset}
+build this very program, and
 CMAKE_FIND_ROOT_PATH or the compiler's --sysroot points it at another C
 library. Debian's source of the library, as built into this one, is
 apt-get source $libc=$(installed "$libc").
@@ -134,7 +133,7 @@ done
 name=rps-$version-windows-x86_64
 say "$name"
 cmake --preset windows >/dev/null
-cmake --build build-windows --parallel "$jobs" >/dev/null
+cmake --build --preset windows --parallel "$jobs" >/dev/null
 stage=build-windows/stage
 rm -rf "$stage"
 mkdir -p "$stage/$name/licenses"
@@ -161,7 +160,7 @@ suite release-windows-tests "bash tools/with-wine.sh"
 name=rps-$version-web
 say "$name"
 cmake --preset web >/dev/null
-cmake --build build-web --parallel "$jobs" >/dev/null
+cmake --build --preset web --parallel "$jobs" >/dev/null
 stage=build-web/stage
 rm -rf "$stage"
 mkdir -p "$stage"
