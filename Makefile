@@ -91,7 +91,7 @@ bench: all
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/fuzz.sh
 
-VERSION := $(shell sed -n 's/^  VERSION \([0-9.]*\)$$/\1/p' CMakeLists.txt)
+VERSION := $(shell . tools/project.sh && project_version)
 DIST := build/rps-$(VERSION).tar.gz
 
 # The release tarball: the committed tree (or, unpacked from a release, the

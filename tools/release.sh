@@ -14,11 +14,12 @@
 # the same bytes from any clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. tools/project.sh
 
 jobs=${JOBS:-$(sh tools/jobs.sh)}
 check=${RPS_RELEASE_CHECK:-yes}
-version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+version=$(project_version)
+SOURCE_DATE_EPOCH=$(changelog_epoch)
 export SOURCE_DATE_EPOCH
 out=$PWD/build/release
 rm -rf "$out"
@@ -63,11 +64,9 @@ suite() {
   ${2:+$2} ctest --preset "$1" --parallel "$jobs"
 }
 
-# A package's licence notice as Debian ships it, its version, and whether
-# it is installed.
+# A package's licence notice as Debian ships it, and its version.
 copyright() { echo "/usr/share/doc/$1/copyright"; }
-installed() { dpkg-query -W -f='${Version}' "$1"; }
-has() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+version_of() { dpkg-query -W -f='${Version}' "$1"; }
 
 say "source"
 make dist >/dev/null
@@ -103,9 +102,9 @@ for arch in "${linux_archs[@]}"; do
 This rps is linked statically, so that it runs on any Linux for its CPU with
 nothing installed. It holds, besides the game (LICENSE, the MIT licence):
 
-- the GNU C Library, from Debian's $libc $(installed "$libc"), under the
+- the GNU C Library, from Debian's $libc $(version_of "$libc"), under the
   GNU Lesser General Public License 2.1 or later: glibc.txt;
-- GCC's libstdc++ and libgcc, from Debian's $gcc $(installed "$gcc"),
+- GCC's libstdc++ and libgcc, from Debian's $gcc $(version_of "$gcc"),
   under the GNU General Public License 3 with the GCC Runtime Library
   Exception: gcc.txt.
 
@@ -116,7 +115,7 @@ RPS_ARCH=$arch cmake --preset ${preset} and cmake --build --preset ${preset}
 build this very program, and
 CMAKE_FIND_ROOT_PATH or the compiler's --sysroot points it at another C
 library. Debian's source of the library, as built into this one, is
-apt-get source $libc=$(installed "$libc").
+apt-get source $libc=$(version_of "$libc").
 EOF
   pack_tar "$stage" "$name"
 
@@ -145,9 +144,9 @@ This rps.exe is linked statically, so that it needs no DLL beyond Windows'
 own. It holds, besides the game (LICENSE, the MIT licence):
 
 - the MinGW-w64 runtime and its winpthreads, from Debian's mingw-w64
-  $(installed mingw-w64-common), under the licences in mingw-w64.txt;
+  $(version_of mingw-w64-common), under the licences in mingw-w64.txt;
 - GCC's libstdc++ and libgcc, from Debian's gcc-mingw-w64
-  $(installed gcc-mingw-w64-base), under the GNU General Public License 3
+  $(version_of gcc-mingw-w64-base), under the GNU General Public License 3
   with the GCC Runtime Library Exception: gcc.txt.
 
 The game's whole source is rps-$version.tar.gz, beside this archive on the
@@ -180,7 +179,7 @@ else
 fi
 debs=("build/deb/rps_${version}_$(dpkg --print-architecture).deb")
 for arch in "${linux_archs[@]:1}"; do
-  if has "libc6:$arch" && has "libstdc++6:$arch"; then
+  if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
     make deb ARCH="$arch" >/dev/null
     debs+=("build/deb/rps_${version}_$arch.deb")
   else

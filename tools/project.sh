@@ -1,0 +1,19 @@
+# Sourced by the project's shell scripts (and read by the Makefile): the
+# facts about the project that more than one of them needs, each read from
+# its one home. Run from the top of the source tree.
+
+# The version, as CMakeLists.txt's project() states it.
+project_version() {
+  sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt
+}
+
+# The first changelog entry's time, in seconds since the epoch: every
+# release file's timestamps (SOURCE_DATE_EPOCH).
+changelog_epoch() {
+  date -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -n 1)" +%s
+}
+
+# Whether the Debian package PACKAGE (name or name:arch) is installed.
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
