@@ -1,22 +1,6 @@
-# Front door: CMake does the building, this file only names the usual steps.
-#   make           optimised game at build/rps
-#   make play      build it and start a game
-#   make test      build and run every test
-#   make sanitize  the tests under AddressSanitizer and UndefinedBehaviorSanitizer
-#   make lint      clang-format and clang-tidy over every source, and the manual page
-#   make install   install the game and its manual page under PREFIX
-#   make bench     time the game against the least that its output costs
-#   make fuzz      fuzz the game's input with AFL++ for FUZZ_SECONDS seconds
-#   make dist      the release tarball of the committed tree, build/rps-<version>.tar.gz
-#   make deb       the Debian source and binary packages of it, in build/deb/ (ARCH=<arch> to cross-build)
-#   make windows   rps.exe for 64-bit Windows, and the end-to-end tests on it under Wine
-#   make libcxx    the game on LLVM's libc++, and the end-to-end tests on it
-#   make cross     the game for another Debian architecture (ARCH=arm64, ...), tested under qemu
-#   make cross-all the same for each of them
-#   make web       the game as WebAssembly in a web page, tested under Node and in Chromium
-#   make web-bench what that page costs: bytes, time to the banner, Lighthouse's figures
-#   make serve-web serve that page on 127.0.0.1:8000
-#   make release   every download of a release in build/release/, each tested, with SHA256SUMS
+# Front door: CMake does the building, through the presets of
+# CMakePresets.json; this file only names the usual steps. What each target
+# does is the development table of README.md.
 .PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web release clean
 
 MAKEFLAGS += --no-print-directory
