@@ -73,21 +73,7 @@ Figures measure(const std::string &peak_memory, const std::string &program,
   // deadline rather than waited for.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   std::string text;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd ready{report[0], POLLIN, 0};
-    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) == 0) {
-      break;
-    }
-    char buffer[256];
-    const ssize_t n = read(report[0], buffer, sizeof buffer);
-    if (n > 0) {
-      text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
+  rps_launch::read_until(report[0], text, deadline);
   close(report[0]);
   const rps_launch::Ended ended = rps_launch::wait_until(pid, deadline);
   if (ended.timed_out || !WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0) {

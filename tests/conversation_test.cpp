@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "launch.h"
+#include "support/compare.h"
 #include "support/dialogue.h"
+#include "support/generators.h"
 
 namespace {
 
@@ -112,19 +114,9 @@ class Conversation : public ::testing::TestWithParam<Console> {
     }
     expected_ += shown(GetParam(), text);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) * slowness();
-    while ((text.empty() || received_.size() < expected_.size()) &&
-           std::chrono::steady_clock::now() < deadline) {
-      pollfd fd{from_game_, POLLIN, 0};
-      if (poll(&fd, 1, 100) <= 0) {
-        continue;
-      }
-      std::array<char, 4096> buffer{};
-      const ssize_t n = read(from_game_, buffer.data(), buffer.size());
-      if (n <= 0) {
-        break;  // the game has closed its end
-      }
-      received_.append(buffer.data(), static_cast<std::size_t>(n));
-    }
+    rps_launch::read_until(from_game_, received_, deadline, [&](const std::string &received) {
+      return !text.empty() && received.size() >= expected_.size();
+    });
     ASSERT_PRED_FORMAT2(same_text, expected_, received_);
   }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/generators.h"
 #include "support/run.h"
 
 namespace {
@@ -17,10 +18,7 @@ using namespace rps_test;
 // Runs the game on `input` and checks the whole console text, an empty
 // standard error and exit status 0.
 void expect_dialogue(const std::string &input, const std::string &expected) {
-  const RunResult run = run_program(RPS_PROGRAM, input);
-  EXPECT_PRED_FORMAT2(same_output, expected, run.out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_TRUE(run.exited && run.exit_status == 0) << describe_end(run);
+  EXPECT_TRUE(plays(RPS_PROGRAM, input, expected));
 }
 
 // The same, for a dialogue given pass by pass.
@@ -39,16 +37,7 @@ std::string pass(int computer, int user, const std::string &tallies) {
 }
 
 // The tally line after the first game of a run.
-std::string first_tally(int computer, int user) {
-  switch (result_of(computer, user)) {
-    case 1:
-      return "User has won 1 games\n";
-    case -1:
-      return "Computer has won 1 games\n";
-    default:
-      return "no one won the game\n";
-  }
-}
+std::string first_tally(int computer, int user) { return game_tally(result_of(computer, user), 1); }
 
 TEST(Dialogue, OnePassEndsOnOne) {
   const int c = computer_draws(1)[0];

@@ -46,16 +46,9 @@ std::vector<std::filesystem::path> corpus() {
 // false.
 bool plays_as_modelled(const std::filesystem::path &path) {
   const std::string input = contents(path);
-  const std::string expected = expected_dialogue(input);
-  const RunResult run = run_program(RPS_PROGRAM, input);
-  if (describe_end(run) == "exit status 0" && run.err.empty() && run.out == as_written(expected)) {
-    return true;
-  }
-  SCOPED_TRACE(path.string());
-  EXPECT_EQ(describe_end(run), "exit status 0");
-  EXPECT_EQ(run.err, "");
-  EXPECT_PRED_FORMAT2(same_output, expected, run.out);
-  return false;
+  const ::testing::AssertionResult played = plays(RPS_PROGRAM, input, expected_dialogue(input));
+  EXPECT_TRUE(played) << path.string();
+  return played;
 }
 
 TEST(FuzzCorpus, EveryInputPlaysTheModelsDialogue) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rps.h"
+#include "support/compare.h"
 #include "support/dialogue.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/compare.h"
 #include "support/dialogue.h"
 #include "support/model.h"
 #include "support/run.h"
@@ -73,17 +74,9 @@ std::string hostile_input(std::uint64_t seed) {
 // Checks one session; on failure the message carries its seed and input.
 void check_session(std::uint64_t seed) {
   const std::string input = hostile_input(seed);
-  const std::string expected = expected_dialogue(input);
-  const RunResult run = run_program(RPS_PROGRAM, input);
-  const bool ok =
-      run.exited && run.exit_status == 0 && run.err.empty() && run.out == as_written(expected);
-  if (ok) {
-    return;
-  }
-  ADD_FAILURE() << "session " << seed << " (replay with RPS_HOSTILE_SEED=" << seed << ")\n"
-                << "input: \"" << escaped(input) << "\"\n"
-                << describe_end(run) << ", standard error: \"" << escaped(run.err) << "\"";
-  EXPECT_PRED_FORMAT2(same_output, expected, run.out);
+  EXPECT_TRUE(plays(RPS_PROGRAM, input, expected_dialogue(input)))
+      << "session " << seed << " (replay with RPS_HOSTILE_SEED=" << seed << ")\n"
+      << "input: \"" << escaped(input) << "\"";
 }
 
 // A count from the environment, or `fallback` when it is unset or no count.

@@ -18,24 +18,11 @@ namespace {
 
 using namespace rps_test;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// Sanitizers keep shadow memory of their own, far above this.
 constexpr long kPeakMemoryKib = 8L * 1024;
 constexpr std::size_t kMiB = std::size_t{1024} * 1024;
 // The memory bound is what the largest inputs prove. Under the sanitizers
 // and under an emulator it is not checked, and a smaller run proves the rest.
-const std::size_t kLargeMiB = kSanitized || slowness() > 1 ? 8 : 64;
+const std::size_t kLargeMiB = slowness() > 1 ? 8 : 64;
 
 RunOptions measured(std::chrono::milliseconds timeout) {
   RunOptions options;
@@ -46,7 +33,7 @@ RunOptions measured(std::chrono::milliseconds timeout) {
 
 void expect_small(const RunResult &run) {
   ASSERT_GT(run.max_rss_kib, 0) << "no memory figure came back";
-  if (!kSanitized) {
+  if (missing(Need::small_peak_memory) == nullptr) {
     EXPECT_LT(run.max_rss_kib, kPeakMemoryKib) << "peak memory in KiB";
   }
 }
@@ -98,17 +85,14 @@ TEST_P(LargeInput, EndsWithTheExpectedDialogue) {
   const std::string input = GetParam().input();
   RunOptions options;
   options.timeout = deadline_for(input);
-  const RunResult run = run_program(RPS_PROGRAM, input, options);
-  EXPECT_EQ(describe_end(run), "exit status 0");
-  EXPECT_EQ(run.err, "");
-  EXPECT_PRED_FORMAT2(same_output, expected_dialogue(input), run.out);
+  EXPECT_TRUE(plays(RPS_PROGRAM, input, expected_dialogue(input), options));
 }
 
 TEST_P(LargeInput, KeepsItsMemoryBounded) {
   RPS_SKIP_UNLESS_POSIX("its peak memory, measured through wait4");
   RPS_SKIP_UNLESS(Need::own_peak_memory);
   if (!GetParam().bounded) {
-    GTEST_SKIP() << "this C++ library keeps every digit of a number in memory";
+    RPS_SKIP_UNLESS(Need::bounded_number_memory);
   }
   const std::string input = GetParam().input();
   const RunResult run = run_program(RPS_PROGRAM, input, measured(deadline_for(input)));
@@ -121,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"LineOfJunkWithNoNewline",
                            [] { return std::string(kLargeMiB * kMiB, 'x'); }, true},
                       Case{"Digits", [] { return std::string(kLargeMiB * kMiB, '7'); },
-                           number_read_in_bounded_memory()},
+                           missing(Need::bounded_number_memory) == nullptr},
                       Case{"RandomBytes", [] { return random_bytes(kMiB); }, true},
                       Case{"NulBytes", [] { return std::string(kMiB, '\0'); }, true},
                       Case{"NoInputAtAll", [] { return std::string(); }, true}),

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/compare.h"
 #include "support/dialogue.h"
+#include "support/generators.h"
 #include "support/model.h"
 #include "support/run.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/compare.h"
 #include "support/dialogue.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/dialogue.h"
+#include "support/generators.h"
 #include "support/run.h"
 
 namespace {
@@ -126,10 +127,7 @@ const std::string &transcript(CLibrary library) {
 }
 
 TEST(Transcript, AFixedSessionPlaysAsWrittenOut) {
-  const RunResult run = run_program(RPS_PROGRAM, kSession);
-  EXPECT_PRED_FORMAT2(same_output, transcript(c_library()), run.out);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(describe_end(run), "exit status 0");
+  EXPECT_TRUE(plays(RPS_PROGRAM, kSession, transcript(c_library())));
 }
 
 // The tests' own account of each generator agrees with the transcripts.

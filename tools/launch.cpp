@@ -1,10 +1,12 @@
 #include "launch.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -150,6 +152,33 @@ Ended wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
+}
+
+bool read_until(int fd, std::string &sink, std::chrono::steady_clock::time_point deadline,
+                const std::function<bool(const std::string &)> &enough) {
+  while (!enough || !enough(sink)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      return false;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno != EINTR) {
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (polled <= 0) {
+      continue;
+    }
+    std::array<char, 4096> buffer{};
+    const ssize_t n = read(fd, buffer.data(), buffer.size());
+    if (n > 0) {
+      sink.append(buffer.data(), static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      return true;  // the writer has closed its end
+    }
+  }
+  return true;
 }
 
 std::string describe(const Ended &ended) {

@@ -1,6 +1,6 @@
-// Starts a program with chosen descriptors on 0 to 3 and waits for it with a
-// deadline; the one way that the tests, the benchmark and peak_memory start
-// a process.
+// Starts a program with chosen descriptors on 0 to 3, reads what it writes
+// with a deadline, and waits for it; the one way that the tests and the
+// benchmark start a process and read from it.
 #ifndef RPS_TOOLS_LAUNCH_H
 #define RPS_TOOLS_LAUNCH_H
 
@@ -8,6 +8,7 @@
 
 #include <array>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,11 @@ struct Ended {
 // Waits for the child; at the deadline kills its process group (or the
 // child alone) and still reaps it.
 Ended wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
+// Reads from `fd` into `sink` until `enough` says that `sink` holds enough,
+// the writer closes its end, or the deadline passes; false on the deadline.
+bool read_until(int fd, std::string &sink, std::chrono::steady_clock::time_point deadline,
+                const std::function<bool(const std::string &)> &enough = {});
 
 // "exit status N", "killed by signal N" or "killed after the time limit".
 std::string describe(const Ended &ended);

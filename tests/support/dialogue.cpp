@@ -1,16 +1,10 @@
 #include "dialogue.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
-
 namespace rps_test {
 
 std::string computer_line(int computer) {
-  static const char *const lines[] = {"Computer chooses rock\n", "Computer chooses paper\n",
-                                      "computer chooses scissors\n"};
-  return lines[computer];
+  const std::string &lines = game(computer, computer);
+  return lines.substr(0, lines.find('\n') + 1);
 }
 
 std::string game(int computer, int user) {
@@ -19,7 +13,7 @@ std::string game(int computer, int user) {
       return g.lines;
     }
   }
-  return computer_line(computer);
+  return computer_line(computer);  // a user's choice outside 0 to 2
 }
 
 int result_of(int computer, int user) {
@@ -29,6 +23,17 @@ int result_of(int computer, int user) {
     }
   }
   return 0;
+}
+
+std::string game_tally(int result, int count) {
+  switch (result) {
+    case 1:
+      return "User has won " + std::to_string(count) + " games\n";
+    case -1:
+      return "Computer has won " + std::to_string(count) + " games\n";
+    default:
+      return "no one won the game\n";
+  }
 }
 
 std::string answers(std::initializer_list<long long> values) {
@@ -45,81 +50,6 @@ std::string times(int count, const std::string &text) {
     repeated += text;
   }
   return repeated;
-}
-
-namespace {
-
-std::vector<std::string> split_lines(const std::string &text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  while (start < text.size()) {
-    const auto end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start) + "(no newline)");
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
-std::string escaped(const std::string &text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\\') {
-      shown += "\\\\";
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\x%02x", byte);
-      shown += code;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
-::testing::AssertionResult same_text(const char *expected_expr, const char *actual_expr,
-                                     const std::string &expected, const std::string &actual) {
-  if (expected == actual) {
-    return ::testing::AssertionSuccess();
-  }
-  const auto left = split_lines(expected);
-  const auto right = split_lines(actual);
-  std::size_t width = 8;
-  for (const auto &line : left) {
-    width = std::max(width, escaped(line).size());
-  }
-  width = std::min<std::size_t>(width, 60);
-
-  std::ostringstream table;
-  table << expected_expr << " (left) differs from " << actual_expr << " (right):\n";
-  const std::size_t rows = std::max(left.size(), right.size());
-  for (std::size_t i = 0; i < rows; ++i) {
-    const std::string l = i < left.size() ? escaped(left[i]) : "~";
-    const std::string r = i < right.size() ? escaped(right[i]) : "~";
-    const bool same = i < left.size() && i < right.size() && left[i] == right[i];
-    table << (same ? "  " : "* ");
-    table.width(4);
-    table << i + 1 << "  " << l;
-    if (l.size() < width) {
-      table << std::string(width - l.size(), ' ');
-    }
-    table << (same ? " | " : " # ") << r << '\n';
-  }
-  table << "(* and # mark lines that differ; ~ is no line)";
-  return ::testing::AssertionFailure() << table.str();
-}
-
-::testing::AssertionResult same_output(const char *expected_expr, const char *actual_expr,
-                                       const std::string &expected, const std::string &actual) {
-  return same_text(expected_expr, actual_expr, as_written(expected), actual);
 }
 
 }  // namespace rps_test

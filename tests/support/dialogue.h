@@ -1,15 +1,12 @@
-// The console dialogue as a user sees it, written out independently of the
-// program so that the tests can tell when the two disagree.
+// The console texts as a user sees them, written out independently of the
+// program so that the tests can tell when the two disagree, and the inputs
+// that the tests type.
 #ifndef RPS_TESTS_DIALOGUE_H
 #define RPS_TESTS_DIALOGUE_H
-
-#include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include "platform.h"
 
 namespace rps_test {
 
@@ -82,7 +79,8 @@ inline const std::vector<Game> &all_games() {
   return games;
 }
 
-// The line that announces the computer's choice.
+// The line that announces the computer's choice: the first of each of its
+// games.
 std::string computer_line(int computer);
 
 // The lines of a game; a user's choice outside 0 to 2 gets the computer's
@@ -91,6 +89,10 @@ std::string game(int computer, int user);
 
 // Who wins the game: 1 the user, -1 the computer, 0 nobody.
 int result_of(int computer, int user);
+
+// The tally line after a game of `result`, the winner having won `count`
+// games of the match with it.
+std::string game_tally(int result, int count);
 
 // The user's choices that win and lose against the computer's.
 inline int to_win(int computer) { return (computer + 1) % 3; }
@@ -101,20 +103,6 @@ std::string answers(std::initializer_list<long long> values);
 
 // `text`, `count` times over.
 std::string times(int count, const std::string &text);
-
-// The bytes of `text` with newlines, backslashes and invisible bytes
-// escaped, for failure messages.
-std::string escaped(const std::string &text);
-
-// The same, for what the game under test wrote: `expected` is taken as
-// this platform writes it.
-::testing::AssertionResult same_output(const char *expected_expr, const char *actual_expr,
-                                       const std::string &expected, const std::string &actual);
-
-// Compares two console texts; on a mismatch the message shows them line by
-// line side by side, with the lines that differ marked.
-::testing::AssertionResult same_text(const char *expected_expr, const char *actual_expr,
-                                     const std::string &expected, const std::string &actual);
 
 }  // namespace rps_test
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dialogue.h"
+#include "generators.h"
 #include "platform.h"
 
 namespace rps_test {
@@ -69,8 +70,8 @@ class Answers {
   std::size_t pos_ = 0;
 };
 
-std::string tally(const char *who, int count, const char *what) {
-  return std::string(who) + std::to_string(count) + what + "\n";
+std::string match_tally(const char *who, int count) {
+  return std::string(who) + std::to_string(count) + " matches\n";
 }
 
 }  // namespace
@@ -92,20 +93,18 @@ std::string expected_dialogue(const std::string &raw_input) {
       return out;
     }
     out += game(computer, user);
-    switch (result_of(computer, user)) {
-      case 1:
-        out += tally("User has won ", ++user_games, " games");
-        break;
-      case -1:
-        out += tally("Computer has won ", ++computer_games, " games");
-        break;
-      default:
-        out += "no one won the game\n";
+    const int result = result_of(computer, user);
+    if (result == 1) {
+      out += game_tally(result, ++user_games);
+    } else if (result == -1) {
+      out += game_tally(result, ++computer_games);
+    } else {
+      out += game_tally(result, 0);
     }
     if (user_games == 2) {
-      out += tally("User has won ", ++user_matches, " matches");
+      out += match_tally("User has won ", ++user_matches);
     } else if (computer_games == 2) {
-      out += tally("Computer has won ", ++computer_matches, " matches");
+      out += match_tally("Computer has won ", ++computer_matches);
     }
     if (user_games == 2 || computer_games == 2) {
       user_games = computer_games = 0;

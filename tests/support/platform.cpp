@@ -17,29 +17,32 @@ namespace {
 struct Platform {
   const char *target;  // as RPS_TEST_TARGET names it
   CLibrary library;
-  bool posix;  // a POSIX program; rps.exe is not
-  bool crlf;   // writes each newline as CR LF
+  bool crlf;  // writes each newline as CR LF
   bool ctrl_z_ends_input;
   // Why each Need is missing, in the order of the enum; nullptr where not.
-  const char *missing[5];
+  const char *missing[8];
 };
 
 constexpr const char *kWine = "needs a POSIX program under test";
 
 const Platform kPlatforms[] = {
-    {"posix", CLibrary::glibc, true, false, false, {}},
-    {"windows", CLibrary::windows, false, true, true, {kWine, kWine, kWine, kWine}},
+    {"posix", CLibrary::glibc, false, false, {}},
+    {"windows", CLibrary::windows, true, true, {kWine, kWine, nullptr, kWine, kWine, kWine}},
     {"wasi",
      CLibrary::musl,
-     true,
      false,
      false,
-     {"under Node's WASI a peak-memory figure measures Node",
+     {nullptr, "under Node's WASI a peak-memory figure measures Node", nullptr,
       "Node ignores SIGPIPE, so a gone reader is a write error",
       "Node reopens a closed standard descriptor as /dev/null",
       "Node's WASI fails a read of a directory with EBADF",
       "Node 20's WASI crashes (SIGSEGV) once the module's memory has grown to some tens of MiB"}},
 };
+
+// What the build says of the game under test, beyond its platform's row.
+constexpr bool kEmulated = RPS_TEST_EMULATED != 0;
+constexpr bool kLibcxx = RPS_TEST_LIBCXX != 0;
+constexpr bool kSanitized = RPS_TEST_SANITIZED != 0;
 
 const Platform &platform() {
   for (const Platform &p : kPlatforms) {
@@ -70,13 +73,15 @@ bool stays_closed(int fd) {
 
 CLibrary c_library() { return platform().library; }
 
-bool posix_target() { return platform().posix; }
-
-bool number_read_in_bounded_memory() { return RPS_TARGET_LIBCXX == 0; }
-
 const char *missing(Need need) {
-  if (need == Need::own_peak_memory && RPS_TEST_EMULATED != 0) {
+  if (need == Need::own_peak_memory && kEmulated) {
     return "under an emulator the peak memory is the emulator's";
+  }
+  if (need == Need::small_peak_memory && kSanitized) {
+    return "the sanitizers keep shadow memory of their own, far above the game's";
+  }
+  if (need == Need::bounded_number_memory && kLibcxx) {
+    return "this C++ library keeps every digit of a number in memory";
   }
   const char *why = platform().missing[static_cast<int>(need)];
   if (why == nullptr && need == Need::closed_descriptors) {
@@ -110,60 +115,7 @@ std::string error_text(int error) {
   }
 }
 
-int slowness() { return RPS_TEST_EMULATED != 0 ? 5 : 1; }
-
-Draws::Draws(CLibrary library) : library_(library) {
-  if (library_ == CLibrary::windows) {
-    state_ = 1;
-  } else if (library_ == CLibrary::glibc) {
-    // glibc's default generator (TYPE_3): 31 words seeded with 1 by a
-    // multiplicative generator, then 310 values thrown away.
-    ring_[0] = 1;
-    for (std::size_t i = 1; i < 31; ++i) {
-      ring_[i] = static_cast<std::uint32_t>(16807 * std::uint64_t{ring_[i - 1]} % 2147483647);
-    }
-    for (std::size_t i = 31; i < 34; ++i) {
-      ring_[i] = ring_[i - 31];
-    }
-    index_ = 34;
-    for (int i = 0; i < 310; ++i) {
-      next_rand();
-    }
-  }
-}
-
-std::uint32_t Draws::next_rand() {
-  switch (library_) {
-    case CLibrary::windows:
-      // The Windows C runtime's linear congruential generator, first state 1.
-      state_ = (state_ * 214013U + 2531011U) & 0xFFFFFFFFU;
-      return static_cast<std::uint32_t>((state_ >> 16U) & 0x7FFFU);
-    case CLibrary::musl:
-      // musl's: a 64-bit linear congruential generator, first state 0.
-      state_ = 6364136223846793005U * state_ + 1U;
-      return static_cast<std::uint32_t>(state_ >> 33U);
-    case CLibrary::glibc:
-      break;
-  }
-  // Each word is the sum of those 31 and 3 places back; rand() drops its
-  // lowest bit.
-  const std::uint32_t word = ring_[(index_ - 31) % 34] + ring_[(index_ - 3) % 34];
-  ring_[index_ % 34] = word;
-  ++index_;
-  return word >> 1U;
-}
-
-int Draws::next() { return static_cast<int>(next_rand() % 3); }
-
-std::vector<int> computer_draws(int passes) {
-  Draws draws;
-  std::vector<int> choices;
-  choices.reserve(static_cast<std::size_t>(passes));
-  for (int i = 0; i < passes; ++i) {
-    choices.push_back(draws.next());
-  }
-  return choices;
-}
+int slowness() { return kEmulated ? 5 : kSanitized ? 2 : 1; }
 
 std::string as_written(const std::string &text) {
   if (!platform().crlf) {

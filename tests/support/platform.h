@@ -1,16 +1,14 @@
 // What differs between the platforms that the game is tested on, kept in
-// this one place so that every expected dialogue is written once: the
-// computer's draws (each C library has its own rand()), how a newline is
+// this one place so that every expected dialogue is written once: the C
+// library (whose rand() draws the computer's choices), how a newline is
 // written, how standard input is read, the C library's words for an error,
 // how the program is started, and what a test cannot see through the host
-// or emulator that runs it. Each platform is a row of one table in
-// platform.cpp.
+// or emulator that runs it or the C++ library and sanitizers it is built
+// with. Each platform is a row of one table in platform.cpp, and the
+// build's settings fill in the rest of it there.
 #ifndef RPS_TESTS_PLATFORM_H
 #define RPS_TESTS_PLATFORM_H
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,17 +20,20 @@ enum class CLibrary { glibc, windows, musl };
 // The C library of the game under test.
 CLibrary c_library();
 
-// True when the game under test is a POSIX program; false for rps.exe.
-bool posix_target();
-
-// What some tests need of the process that runs the game, beyond a POSIX
-// program: a host such as Node or an emulator such as qemu stands between.
+// What some tests need of the game under test and of what runs it: a host
+// such as Wine or Node, or an emulator such as qemu, may stand between, and
+// the game may be built on libc++ or under the sanitizers.
 enum class Need {
+  posix_program,       // a POSIX program, where rps.exe is not
   own_peak_memory,     // the peak memory measured is the game's own
+  small_peak_memory,   // the game's peak memory is its own code's, no sanitizer's
   default_sigpipe,     // SIGPIPE at its default action kills the game
   closed_descriptors,  // a standard descriptor closed at start stays closed
   directory_read,      // reading a directory fails with EISDIR
   large_memory,        // the game's memory may grow by tens of MiB
+  // the game's extraction of an int keeps none of its digits in memory, as
+  // libstdc++'s and the Windows runtime's do; libc++ keeps every one
+  bounded_number_memory,
 };
 
 // Why the game under test cannot show what `need` names here, or nullptr
@@ -44,35 +45,8 @@ const char *missing(Need need);
 std::string error_text(int error);
 
 // How many times longer than a native run the game may take here: more
-// under an emulator.
+// under an emulator or the sanitizers.
 int slowness();
-
-// False when the game under test is built on LLVM's libc++, whose
-// extraction of an int keeps every digit of the number in memory, where
-// libstdc++'s and the Windows runtime's keep none: a run of 64 MiB of
-// digits then costs some 100 MiB.
-bool number_read_in_bounded_memory();
-
-// The computer's choices, in the order that a run draws them from the C
-// library's generator that was never seeded. Each generator is written out
-// here rather than taken from this process's rand(), so that a change in
-// the game's generator cannot pass unseen by changing the tests' too.
-class Draws {
- public:
-  explicit Draws(CLibrary library = c_library());
-  int next();  // rand() % 3, as the game takes it
-
- private:
-  std::uint32_t next_rand();
-
-  CLibrary library_;
-  std::uint64_t state_ = 0;               // Windows' and musl's state
-  std::array<std::uint32_t, 34> ring_{};  // glibc's last 34 values
-  std::size_t index_ = 0;                 // glibc's count of values so far
-};
-
-// The computer's choices of the first `passes` passes of a run.
-std::vector<int> computer_draws(int passes);
 
 // `text`, written with "\n" line ends, as the game's standard output holds
 // it: on Windows the C runtime writes each newline as CR LF.
@@ -89,10 +63,10 @@ std::vector<std::string> command_for(const std::string &program);
 
 }  // namespace rps_test
 
-// Skips a test that needs a POSIX program under test, saying why.
-#define RPS_SKIP_UNLESS_POSIX(why)                                 \
-  if (!::rps_test::posix_target()) {                               \
-    GTEST_SKIP() << "needs a POSIX program under test: " << (why); \
+// Skips a test that needs a POSIX program under test, saying for what.
+#define RPS_SKIP_UNLESS_POSIX(what)                                                     \
+  if (const char *rps_missing = ::rps_test::missing(::rps_test::Need::posix_program)) { \
+    GTEST_SKIP() << rps_missing << ": " << (what);                                      \
   }
 
 // Skips a test that needs what `need` names, saying why it is missing.

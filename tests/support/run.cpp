@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "compare.h"
 #include "launch.h"
 #include "platform.h"
 
@@ -174,12 +175,11 @@ bool exchange(const std::string &input, const RunOptions &options, Clock::time_p
   return true;
 }
 
-// The launcher's report: peak memory first; -1 when there is none.
-long peak_memory_kib(int &fd) {
+// The launcher's report, which comes as the run ends: peak memory first;
+// -1 when there is none.
+long peak_memory_kib(int fd, Clock::time_point deadline) {
   std::string report;
-  while (fd >= 0) {
-    drain(fd, report);
-  }
+  rps_launch::read_until(fd, report, deadline);
   char *end = nullptr;
   const long kib = std::strtol(report.c_str(), &end, 10);
   return end != report.c_str() ? kib : -1;
@@ -258,12 +258,33 @@ RunResult run_program(const std::string &path, const std::string &input,
   result.signal = !ended.timed_out && WIFSIGNALED(ended.status) ? WTERMSIG(ended.status) : 0;
   result.end = rps_launch::describe(ended);
   if (options.measure_memory) {
-    result.max_rss_kib = peak_memory_kib(measure.read_end.fd);
+    result.max_rss_kib =
+        peak_memory_kib(measure.read_end.fd, Clock::now() + std::chrono::seconds(10));
   }
   if (limited) {
     result.out = contents(out_file.fd);
   }
   return result;
+}
+
+::testing::AssertionResult plays(const std::string &path, const std::string &input,
+                                 const std::string &expected, const RunOptions &options) {
+  const RunResult run = run_program(path, input, options);
+  const ::testing::AssertionResult text = same_output("expected", "output", expected, run.out);
+  if (succeeded(run) && run.err.empty() && text) {
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  if (!succeeded(run)) {
+    failure << "it ended with " << run.end << ", not exit status 0\n";
+  }
+  if (!run.err.empty()) {
+    failure << "standard error: \"" << escaped(run.err) << "\"\n";
+  }
+  if (!text) {
+    failure << text.message();
+  }
+  return failure;
 }
 
 }  // namespace rps_test

@@ -1,7 +1,10 @@
 // Runs a program as a child process with a scripted standard input and
-// collects what it wrote, how it ended and how much memory it used.
+// collects what it wrote, how it ended and how much memory it used; and the
+// one check of a game played to its end.
 #ifndef RPS_TESTS_RUN_H
 #define RPS_TESTS_RUN_H
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstddef>
@@ -56,6 +59,15 @@ RunResult run_program(const std::string &path, const std::string &input,
 
 // Describes how the run ended, for failure messages.
 inline const std::string &describe_end(const RunResult &result) { return result.end; }
+
+// Whether the run ended as a game should: through exit with status 0.
+inline bool succeeded(const RunResult &result) { return result.exited && result.exit_status == 0; }
+
+// Plays `input` through the program at `path` and checks that it succeeds,
+// writes `expected` (as this platform writes it) and nothing on standard
+// error; the failure message says each way in which it did not.
+::testing::AssertionResult plays(const std::string &path, const std::string &input,
+                                 const std::string &expected, const RunOptions &options = {});
 
 }  // namespace rps_test
 
