@@ -42,8 +42,7 @@ pack_zip() {
 # unpack ARCHIVE DIR: what a user gets from ARCHIVE, its top folder
 # dropped, in a new DIR.
 unpack() {
-  rm -rf "$2"
-  mkdir -p "$2"
+  fresh "$2"
   case $1 in
     *.tar.gz) tar -xzf "$1" -C "$2" --strip-components=1 ;;
     *.zip)
@@ -56,11 +55,22 @@ unpack() {
   esac
 }
 
+# build PRESET: the game configured and built as PRESET has it.
+build() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" --parallel "$jobs" >/dev/null
+}
+
+# fresh DIR: DIR, new and empty.
+fresh() {
+  rm -rf "$1"
+  mkdir -p "$1"
+}
+
 # suite PRESET [WRAPPER]: the end-to-end tests against an unpacked game.
 suite() {
   [ "$check" = yes ] || return 0
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" --parallel "$jobs" >/dev/null
+  build "$1"
   ${2:+$2} ctest --preset "$1" --parallel "$jobs"
 }
 
@@ -77,7 +87,7 @@ linux_archs=(amd64)
 while read -r arch _; do linux_archs+=("$arch"); done < <(grep -v '^#' cmake/architectures)
 for arch in "${linux_archs[@]}"; do
   name=rps-$version-linux-$arch
-  build=build-static-$arch
+  dir=build-static-$arch
   say "$name"
   if [ "$arch" = amd64 ]; then
     preset=static
@@ -89,13 +99,11 @@ for arch in "${linux_archs[@]}"; do
     libc=libc6-dev-$arch-cross
     gcc=$(dpkg-query -W -f='${Package}\n' "libstdc++-*-dev-$arch-cross" | sort -V | tail -n 1)
   fi
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --parallel "$jobs" >/dev/null
-
-  stage=$build/stage
-  rm -rf "$stage"
+  build "$preset"
+  stage=$dir/stage
+  fresh "$stage"
   mkdir -p "$stage/$name/licenses"
-  cp "$build/rps" man/rps.6 README.md LICENSE "$stage/$name/"
+  cp "$dir/rps" man/rps.6 README.md LICENSE "$stage/$name/"
   cp "$(copyright "$libc")" "$stage/$name/licenses/glibc.txt"
   cp "$(copyright "$gcc")" "$stage/$name/licenses/gcc.txt"
   cat >"$stage/$name/licenses/README" <<EOF
@@ -119,10 +127,10 @@ apt-get source $libc=$(version_of "$libc").
 EOF
   pack_tar "$stage" "$name"
 
-  unpack "$out/$name.tar.gz" "$build/unpacked"
+  unpack "$out/$name.tar.gz" "$dir/unpacked"
   # No program interpreter and no shared library: it needs nothing of the system.
-  if readelf -lW "$build/unpacked/rps" | grep -q 'program interpreter' ||
-    readelf -dW "$build/unpacked/rps" | grep -q '(NEEDED)'; then
+  if readelf -lW "$dir/unpacked/rps" | grep -q 'program interpreter' ||
+    readelf -dW "$dir/unpacked/rps" | grep -q '(NEEDED)'; then
     echo "release: $name: rps is not static" >&2
     exit 1
   fi
@@ -131,10 +139,9 @@ done
 
 name=rps-$version-windows-x86_64
 say "$name"
-cmake --preset windows >/dev/null
-cmake --build --preset windows --parallel "$jobs" >/dev/null
+build windows
 stage=build-windows/stage
-rm -rf "$stage"
+fresh "$stage"
 mkdir -p "$stage/$name/licenses"
 cp build-windows/rps.exe README.md LICENSE "$stage/$name/"
 cp "$(copyright mingw-w64-common)" "$stage/$name/licenses/mingw-w64.txt"
@@ -158,11 +165,9 @@ suite release-windows-tests "bash tools/with-wine.sh"
 
 name=rps-$version-web
 say "$name"
-cmake --preset web >/dev/null
-cmake --build --preset web --parallel "$jobs" >/dev/null
+build web
 stage=build-web/stage
-rm -rf "$stage"
-mkdir -p "$stage"
+fresh "$stage"
 cp -R build-web/site "$stage/$name"
 pack_zip "$stage" "$name"
 unpack "$out/$name.zip" build-web/unpacked
