@@ -40,10 +40,18 @@ for (const [pattern, what] of [
   if (!found) throw new Error(`no licence notice in ${docs} for ${what}`);
   notices.push([`${found}.txt`, what, join(docs, found, 'copyright')]);
 }
+// Packages built from one source carry the same notice: each text is
+// written once, and every library that it covers links to it.
 let list = '';
+const written = new Map();
 for (const [file, what, from] of notices) {
-  await copyFile(from, join(site, 'licenses', file));
-  list += `<li><a href="${file}">${what}</a></li>\n`;
+  const text = await readFile(from);
+  const key = createHash('sha256').update(text).digest('hex');
+  if (!written.has(key)) {
+    written.set(key, file);
+    await writeFile(join(site, 'licenses', file), text);
+  }
+  list += `<li><a href="${written.get(key)}">${what}</a></li>\n`;
 }
 await writeFile(
   join(site, 'licenses', 'index.html'),
