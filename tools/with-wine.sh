@@ -8,8 +8,12 @@ export WINEPREFIX=${WINEPREFIX:-$PWD/build-windows/wine}
 export WINEDEBUG=-all
 # No menu entries in the user's home, and no offer to fetch Mono or Gecko.
 export WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
-[ -d "$WINEPREFIX" ] || "$wine_dir/wine64" wineboot --init >/dev/null 2>&1
-"$wine_dir/wineserver" -p 60 || true # one may still run from an earlier build
+# The server starts before a new prefix's first boot, or that boot's own
+# server quits once it is idle and every later run boots one anew: slowly,
+# and now and then failing as one quits while the next starts.
+mkdir -p "$WINEPREFIX"
+"$wine_dir/wineserver" --persistent=60 || true # one may still run from an earlier build
+[ -f "$WINEPREFIX/system.reg" ] || "$wine_dir/wine64" wineboot --init >/dev/null 2>&1
 "$@"
 status=$?
 "$wine_dir/wineserver" -k || true
