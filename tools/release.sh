@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tools/release.sh: writes build/release/, the files of a release page:
 #   rps-<version>.tar.gz                  the source (make dist)
-#   rps-<version>-linux-<arch>.tar.gz     a static, stripped rps for amd64 and
-#                                         each row of cmake/architectures
+#   rps-<version>-linux-<arch>.tar.gz     a static, stripped rps for this
+#                                         machine and each row of
+#                                         cmake/architectures
 #   rps-<version>-windows-x86_64.zip      rps.exe
 #   rps-<version>-web.zip                 the site, for any static host
 #   rps_<version>_<arch>.deb              the packages that build here
@@ -82,19 +83,24 @@ say "source"
 make dist >/dev/null
 cp "build/rps-$version.tar.gz" "$out/"
 
-# The static builds: amd64 with the host's compiler, the rest cross-built.
-linux_archs=(amd64)
-while read -r arch _; do linux_archs+=("$arch"); done < <(grep -v '^#' cmake/architectures)
+# The static builds: this machine's architecture with its own compiler,
+# every other one of the table cross-built.
+host=$(dpkg --print-architecture)
+linux_archs=("$host")
+while read -r arch _; do
+  [ "$arch" = "$host" ] || linux_archs+=("$arch")
+done < <(grep -v '^#' cmake/architectures)
 for arch in "${linux_archs[@]}"; do
   name=rps-$version-linux-$arch
-  dir=build-static-$arch
   say "$name"
-  if [ "$arch" = amd64 ]; then
+  if [ "$arch" = "$host" ]; then
     preset=static
+    dir=build-static
     libc=libc6-dev
     gcc=$(dpkg-query -W -f='${Package}\n' 'libstdc++-*-dev' | grep -v cross | sort -V | tail -n 1)
   else
     preset=static-cross
+    dir=build-static-$arch
     export RPS_ARCH=$arch
     libc=libc6-dev-$arch-cross
     gcc=$(dpkg-query -W -f='${Package}\n' "libstdc++-*-dev-$arch-cross" | sort -V | tail -n 1)
@@ -182,7 +188,7 @@ if [ "$check" = yes ]; then
 else
   DEB_BUILD_OPTIONS=nocheck make deb >/dev/null
 fi
-debs=("build/deb/rps_${version}_$(dpkg --print-architecture).deb")
+debs=("build/deb/rps_${version}_$host.deb")
 for arch in "${linux_archs[@]:1}"; do
   if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
     make deb ARCH="$arch" >/dev/null
