@@ -18,7 +18,7 @@ echo 'rock paper scissors' >"$work/rps.txt"
 
 bash "$sign" "$work/SHA256SUMS" test@example.invalid
 gpg --batch --quiet --verify "$work/SHA256SUMS.asc" "$work/SHA256SUMS"
-sed -i 's/^./0/' "$work/SHA256SUMS"
+printf '0' >>"$work/SHA256SUMS" # one byte more
 if gpg --batch --quiet --verify "$work/SHA256SUMS.asc" "$work/SHA256SUMS" 2>/dev/null; then
   echo "a changed checksum list still verifies" >&2
   exit 1
