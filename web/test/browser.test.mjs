@@ -169,6 +169,22 @@ async function logShows(page, expected) {
   }
 }
 
+// Opens the game in a fresh context with `options`, waits for its menu and
+// runs `body` on the page; then fails on any fault the page had. The
+// context is closed whatever happens.
+async function withGame(options, body) {
+  const context = await browser.newContext(options);
+  try {
+    const { page, check } = await open(context);
+    await page.goto(`${server.origin}/`);
+    await logShows(page, MENU);
+    await body(page);
+    check();
+  } finally {
+    await context.close();
+  }
+}
+
 // Waits, ten seconds at most, for the service worker to hold the site.
 async function workerReady(page) {
   const ready = await page.evaluate(() =>
@@ -304,110 +320,85 @@ for (const [name, device] of Object.entries({ desktop, phone })) {
       test(session.name, () => play(device, name, session.steps));
     }
 
-    test('the layout fits the screen, and the answer stays in view as the log grows', async () => {
-      const context = await browser.newContext(name === 'phone' ? { ...device.options, viewport: { width: 320, height: 568 } } : device.options);
-      const { page, check } = await open(context);
-      await page.goto(`${server.origin}/`);
-      await logShows(page, MENU);
-      for (let i = 0; i < 12; i++) await device.send(page, 'rock');
-      await logShows(page, MENU + 'rock\nENTER YOUR CHOICE\n'.repeat(12));
-      const layout = await page.evaluate(() => {
-        const log = document.getElementById('log');
-        const field = document.getElementById('answer').getBoundingClientRect();
-        return {
-          'scrolls sideways': document.documentElement.scrollWidth > document.documentElement.clientWidth,
-          "log's end in view": log.scrollHeight - log.scrollTop - log.clientHeight < 2,
-          'answer in view': field.top >= 0 && field.bottom <= window.innerHeight,
-          "answer's font under 16 px": parseFloat(getComputedStyle(document.getElementById('answer')).fontSize) < 16,
-        };
-      });
-      assert.deepEqual(layout, {
-        'scrolls sideways': false,
-        "log's end in view": true,
-        'answer in view': true,
-        "answer's font under 16 px": false,
-      });
-      check();
-      await context.close();
-    });
+    test('the layout fits the screen, and the answer stays in view as the log grows', () =>
+      withGame(name === 'phone' ? { ...device.options, viewport: { width: 320, height: 568 } } : device.options, async (page) => {
+        for (let i = 0; i < 12; i++) await device.send(page, 'rock');
+        await logShows(page, MENU + 'rock\nENTER YOUR CHOICE\n'.repeat(12));
+        const layout = await page.evaluate(() => {
+          const log = document.getElementById('log');
+          const field = document.getElementById('answer').getBoundingClientRect();
+          return {
+            'scrolls sideways': document.documentElement.scrollWidth > document.documentElement.clientWidth,
+            "log's end in view": log.scrollHeight - log.scrollTop - log.clientHeight < 2,
+            'answer in view': field.top >= 0 && field.bottom <= window.innerHeight,
+            "answer's font under 16 px": parseFloat(getComputedStyle(document.getElementById('answer')).fontSize) < 16,
+          };
+        });
+        assert.deepEqual(layout, {
+          'scrolls sideways': false,
+          "log's end in view": true,
+          'answer in view': true,
+          "answer's font under 16 px": false,
+        });
+      }));
   });
 }
 
-test('the answer is a labelled field that asks for a number, and the help names both prompts', async () => {
-  const context = await browser.newContext();
-  const { page, check } = await open(context);
-  await page.goto(`${server.origin}/`);
-  await logShows(page, MENU);
-  const field = page.getByRole('textbox', { name: 'Your answer' });
-  assert.deepEqual(
-    await field.evaluate((input) => [input.inputMode, input.enterKeyHint, input.autocomplete, input.spellcheck]),
-    ['numeric', 'send', 'off', false],
-  );
-  const help = await page.locator('#hint').textContent();
-  assert.match(help, /0 for rock, 1 for paper or 2 for scissors/);
-  assert.match(help, /1 to stop or any other number to play again/);
-  check();
-  await context.close();
-});
+test('the answer is a labelled field that asks for a number, and the help names both prompts', () =>
+  withGame({}, async (page) => {
+    const field = page.getByRole('textbox', { name: 'Your answer' });
+    assert.deepEqual(
+      await field.evaluate((input) => [input.inputMode, input.enterKeyHint, input.autocomplete, input.spellcheck]),
+      ['numeric', 'send', 'off', false],
+    );
+    const help = await page.locator('#hint').textContent();
+    assert.match(help, /0 for rock, 1 for paper or 2 for scissors/);
+    assert.match(help, /1 to stop or any other number to play again/);
+  }));
 
-test("the accessibility tree holds the game's lines", async () => {
-  const context = await browser.newContext();
-  const { page, check } = await open(context);
-  await page.goto(`${server.origin}/`);
-  await logShows(page, MENU);
-  await desktop.send(page, '1');
-  await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
-  const tree = await page.locator('body').ariaSnapshot();
-  for (const line of ['- log "Game"', 'WELCOME TO ROCK PAPER SCISSORS GAME', 'Paper covers the rock', 'Enter Ur Choice']) {
-    assert.ok(tree.includes(line), `no "${line}" in the accessibility tree:\n${tree}`);
-  }
-  check();
-  await context.close();
-});
+test("the accessibility tree holds the game's lines", () =>
+  withGame({}, async (page) => {
+    await desktop.send(page, '1');
+    await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+    const tree = await page.locator('body').ariaSnapshot();
+    for (const line of ['- log "Game"', 'WELCOME TO ROCK PAPER SCISSORS GAME', 'Paper covers the rock', 'Enter Ur Choice']) {
+      assert.ok(tree.includes(line), `no "${line}" in the accessibility tree:\n${tree}`);
+    }
+  }));
 
-test('Tab and Shift+Tab move through every control and out of the page', async () => {
-  const context = await browser.newContext();
-  const { page, check } = await open(context);
-  await page.goto(`${server.origin}/`);
-  await logShows(page, MENU);
-  // Each focused control, and whether it shows a focus ring.
-  const focused = () =>
-    page.evaluate(() => {
-      const element = document.activeElement;
-      const ring = getComputedStyle(element).outlineStyle !== 'none';
-      return `${element.id || element.tagName}${ring ? ' (ring)' : ''}`;
-    });
-  const order = [await focused()];
-  for (let i = 0; i < 4; i++) {
-    await page.keyboard.press('Tab');
-    order.push(await focused());
-  }
-  assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'A (ring)', 'BODY']);
-  await page.focus('#answer');
-  await page.keyboard.press('Shift+Tab');
-  assert.equal(await focused(), 'log (ring)');
-  await page.keyboard.press('Shift+Tab');
-  assert.doesNotMatch(await focused(), /^log/);
-  check();
-  await context.close();
-});
+test('Tab and Shift+Tab move through every control and out of the page', () =>
+  withGame({}, async (page) => {
+    // Each focused control, and whether it shows a focus ring.
+    const focused = () =>
+      page.evaluate(() => {
+        const element = document.activeElement;
+        const ring = getComputedStyle(element).outlineStyle !== 'none';
+        return `${element.id || element.tagName}${ring ? ' (ring)' : ''}`;
+      });
+    const order = [await focused()];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press('Tab');
+      order.push(await focused());
+    }
+    assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'A (ring)', 'BODY']);
+    await page.focus('#answer');
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'log (ring)');
+    await page.keyboard.press('Shift+Tab');
+    assert.doesNotMatch(await focused(), /^log/);
+  }));
 
-test('after one visit the game loads and plays with the network off', async () => {
-  const context = await browser.newContext();
-  const { page, check } = await open(context);
-  await page.goto(`${server.origin}/`);
-  await logShows(page, MENU);
-  await workerReady(page);
-  await context.setOffline(true);
-  await page.reload();
-  await logShows(page, MENU);
-  await desktop.send(page, '1');
-  await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
-  await desktop.send(page, '1');
-  await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: 10000 });
-  check();
-  await context.close();
-});
+test('after one visit the game loads and plays with the network off', () =>
+  withGame({}, async (page) => {
+    await workerReady(page);
+    await page.context().setOffline(true);
+    await page.reload();
+    await logShows(page, MENU);
+    await desktop.send(page, '1');
+    await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+    await desktop.send(page, '1');
+    await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: 10000 });
+  }));
 
 test('Chromium finds the page installable', async () => {
   // A persistent profile: a fresh context is incognito, never installable.
