@@ -17,3 +17,8 @@ changelog_epoch() {
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
+
+# The version of PACKAGE that apt would install; empty when it has none.
+candidate() {
+  apt-cache policy "$1" | sed -n 's/^  Candidate: //p'
+}
