@@ -130,37 +130,37 @@ INSTANTIATE_TEST_SUITE_P(Case, StreamFailure, ::testing::ValuesIn(cases()),
 // answered with a word, and 1. The input holds just the answers that the
 // game reads before it writes that line, so that a failure seen only at the
 // next read would meet the end of input and pass as a quiet end.
-struct LineEnd {
+struct LineStart {
   std::size_t at;     // the bytes that standard output takes
   std::string input;  // the answers read before the line at `at`
 };
 
-std::vector<LineEnd> line_starts() {
-  const std::vector<std::string> lines = {"rock\n", std::to_string(computer_draws(1)[0]) + "\n",
-                                          "again\n", "1\n"};
-  std::vector<LineEnd> starts;
+std::vector<LineStart> line_starts() {
+  const std::vector<std::string> script = {"rock\n", std::to_string(computer_draws(1)[0]) + "\n",
+                                           "again\n", "1\n"};
+  std::vector<LineStart> starts;
   std::string input;
   std::size_t written = 0;  // the output before the next read
-  for (std::size_t read = 0; read <= lines.size(); ++read) {
+  for (std::size_t read = 0; read <= script.size(); ++read) {
     const std::string out = expected_dialogue(input);
     for (std::size_t at = written; at < out.size(); at = out.find('\n', at) + 1) {
       starts.push_back({at, input});
     }
     written = out.size();
-    if (read < lines.size()) {
-      input += lines[read];
+    if (read < script.size()) {
+      input += script[read];
     }
   }
   return starts;
 }
 
-void PrintTo(const LineEnd &line, std::ostream *out) { *out << line.at << " bytes"; }
+void PrintTo(const LineStart &line, std::ostream *out) { *out << line.at << " bytes"; }
 
-class OutputFull : public ::testing::TestWithParam<LineEnd> {};
+class OutputFull : public ::testing::TestWithParam<LineStart> {};
 
 TEST_P(OutputFull, AtTheStartOfEachLineIsAWriteError) {
   RPS_SKIP_UNLESS_POSIX("a file-size limit that the game inherits");
-  const LineEnd &line = GetParam();
+  const LineStart &line = GetParam();
   RunOptions options;
   options.stdout_capacity = line.at;
   const RunResult run = run_program(RPS_PROGRAM, line.input, options);
@@ -170,7 +170,7 @@ TEST_P(OutputFull, AtTheStartOfEachLineIsAWriteError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, OutputFull, ::testing::ValuesIn(line_starts()),
-                         [](const ::testing::TestParamInfo<LineEnd> &param) {
+                         [](const ::testing::TestParamInfo<LineStart> &param) {
                            return "Line" + std::to_string(param.index + 1);
                          });
 
