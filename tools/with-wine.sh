@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# tools/with-wine.sh COMMAND...: runs COMMAND with one wineserver serving
-# every Wine process it starts, and stops that server after. Wine keeps its
-# state in build-windows/wine and writes nothing to the user's home.
+# tools/with-wine.sh COMMAND...: runs COMMAND in one Wine session, which
+# every Wine process it starts joins, and ends that session after. Wine
+# keeps its state in build-windows/wine and writes nothing to the user's
+# home.
 set -uo pipefail
 wine_dir=${WINE_DIR:-/usr/lib/wine}
 export WINEPREFIX=${WINEPREFIX:-$PWD/build-windows/wine}
 export WINEDEBUG=-all
 # No menu entries in the user's home, and no offer to fetch Mono or Gecko.
 export WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
-# The server starts before a new prefix's first boot, or that boot's own
-# server quits once it is idle and every later run boots one anew: slowly,
-# and now and then failing as one quits while the next starts.
+# A session ends when its last program does, and the next program starts
+# it again: slowly, writing on that program's standard error, and now and
+# then failing it. So the server starts before a new prefix's first boot,
+# and one idle program, reading a pipe that only this script writes to,
+# lasts as long as COMMAND.
 mkdir -p "$WINEPREFIX"
 "$wine_dir/wineserver" --persistent=60 || true # one may still run from an earlier build
 [ -f "$WINEPREFIX/system.reg" ] || "$wine_dir/wine64" wineboot --init >/dev/null 2>&1
-"$@"
+exec {keep}> >(exec "$wine_dir/wine64" cmd.exe >/dev/null 2>&1)
+"$wine_dir/wine64" cmd.exe /c exit >/dev/null 2>&1 # the session is up
+"$@" {keep}>&-
 status=$?
+exec {keep}>&-
 "$wine_dir/wineserver" -k || true
 exit $status
