@@ -8,6 +8,9 @@ int main() {
   // The C++ streams alone read and write the console, without the C streams
   // beneath them: each line then costs one write and no stdio bookkeeping.
   std::ios::sync_with_stdio(false);
+  // However the game ends, a file on standard input is left where its
+  // answers end, for whatever reads it next.
+  std::atexit(give_back_input);
   bool quit = false;
   int user_game_wins = 0;
   int computer_game_wins = 0;

@@ -169,3 +169,14 @@ int quitorExit() {
 bool input_ended() { return std::cin.fail() && std::cin.eof(); }
 
 int count_up(int count) { return count == INT_MAX ? count : count + 1; }
+
+void give_back_input() {
+  // Asking the buffer where it stands counts what it holds unread; seeking
+  // there moves the descriptor back and drops the read-ahead. The stream
+  // may be failed by now, so its buffer is asked, not the stream.
+  std::streambuf *const in = std::cin.rdbuf();
+  const std::streampos here = in->pubseekoff(0, std::ios::cur, std::ios::in);
+  if (here != std::streampos(-1)) {
+    in->pubseekpos(here, std::ios::in);
+  }
+}

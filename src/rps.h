@@ -42,4 +42,10 @@ bool input_ended();
 // count + 1, held at the largest int instead of overflowing.
 int count_up(int count);
 
+// Moves a seekable standard input back to just after the last character
+// that the game consumed, so that the next program to read a shared file
+// finds the rest; the C++ library reads ahead in blocks. Does nothing on a
+// pipe or a terminal, where nothing read can be given back.
+void give_back_input();
+
 #endif

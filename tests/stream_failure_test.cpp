@@ -2,8 +2,10 @@
 // exit with status 1, promptly even on endless input, while the end of its
 // input stays a quiet end with status 0.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -59,6 +61,15 @@ std::vector<Case> cases() {
                  reader_gone,
                  expected_dialogue(endless).substr(0, 100),
                  write_error + error_text(EPIPE) + "\n",
+                 "exit status 1"});
+  RunOptions terminal_gone_out;
+  terminal_gone_out.stdout_terminal_gone = true;
+  all.push_back({"OutputATerminalWhoseOtherSideHasGone",
+                 {},
+                 answers({c, 1}),
+                 terminal_gone_out,
+                 "",
+                 write_error + error_text(EIO) + "\n",
                  "exit status 1"});
   RunOptions directory;
   directory.stdin_file = "/";
@@ -124,6 +135,31 @@ INSTANTIATE_TEST_SUITE_P(Case, StreamFailure, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case> &param) {
                            return std::string(param.param.name);
                          });
+
+// A read that fails once, the reads after it going through: the game must
+// stop at that failure rather than take it for a line with no number.
+TEST(ReadError, ThatHappensOnceEndsTheGame) {
+  RPS_SKIP_UNLESS_POSIX("a library preloaded into the game");
+  char mark[] = "/tmp/rps-failed-read-XXXXXX";
+  const int fd = mkstemp(mark);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  unlink(mark);
+  RunOptions options;
+  options.environment = {std::string("LD_PRELOAD=") + RPS_FAILED_READ_SHIM,
+                         std::string("RPS_FAILED_READ_MARK=") + mark,
+                         // The sanitizers' runtime then comes second, which they allow.
+                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const RunResult run = run_program(RPS_PROGRAM, answers({computer_draws(1)[0], 1}), options);
+  if (unlink(mark) != 0) {
+    GTEST_SKIP() << "the game's reads are not the C library's read(), which a preloaded library"
+                    " replaces: it is linked statically, runs under an emulator, or reads"
+                    " through stdio";
+  }
+  EXPECT_EQ(describe_end(run), "exit status 1");
+  EXPECT_EQ(run.err, "rps: read error: " + error_text(EIO) + "\n");
+  EXPECT_PRED_FORMAT2(same_output, kMenu, run.out);
+}
 
 // Standard output that fails at the start of a line, for each line of a
 // short session: a menu answered with a word, a game, a play-again prompt

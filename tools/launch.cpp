@@ -123,9 +123,17 @@ pid_t start(const Spawn &spawn) {
     argv.push_back(const_cast<char *>(arg.c_str()));
   }
   argv.push_back(nullptr);
+  std::vector<char *> envp;
+  for (const std::string &variable : spawn.environment) {
+    envp.push_back(const_cast<char *>(variable.c_str()));
+  }
+  for (char **variable = environ; *variable != nullptr; ++variable) {
+    envp.push_back(*variable);
+  }
+  envp.push_back(nullptr);
   pid_t pid = -1;
   const int error =
-      posix_spawn(&pid, argv[0], &plan.actions, &plan.attributes, argv.data(), environ);
+      posix_spawn(&pid, argv[0], &plan.actions, &plan.attributes, argv.data(), envp.data());
   if (error != 0) {
     fail(error, ("posix_spawn " + spawn.argv[0]).c_str());
   }

@@ -28,6 +28,8 @@ struct Spawn {
   Sigpipe sigpipe = Sigpipe::default_action;
   // A process group of its own, so that a time-out can end all of it.
   bool own_group = true;
+  // Variables that the child finds beside this process's, as "NAME=value".
+  std::vector<std::string> environment;
 };
 
 // Opens a file to hand to a child through Spawn::fds, close-on-exec so that

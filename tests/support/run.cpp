@@ -67,7 +67,7 @@ int terminal_gone_after(const std::string &input) {
 }
 
 // A new, empty regular file, already unlinked, close-on-exec; for a child's
-// standard output whose size is limited.
+// standard output whose size is limited, or its input shared with this process.
 int open_scratch_file() {
   const char *folder = std::getenv("TMPDIR");
   std::string path = folder != nullptr ? folder : "/tmp";
@@ -81,11 +81,34 @@ int open_scratch_file() {
   return fd;
 }
 
-// Everything that the file `fd` holds.
-std::string contents(int fd) {
+// A file that holds `input`, its offset at the start.
+int file_holding(const std::string &input) {
+  Fd file(open_scratch_file());
+  for (std::size_t at = 0; at < input.size();) {
+    const ssize_t n = write(file.fd, input.data() + at, input.size() - at);
+    if (n < 0) {
+      throw std::system_error(errno, std::generic_category(), "write to the input file");
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  lseek(file.fd, 0, SEEK_SET);
+  const int fd = file.fd;
+  file.fd = -1;
+  return fd;
+}
+
+// The slave side of a pseudo-terminal whose master side has closed.
+int terminal_gone() {
+  const std::array<int, 2> terminal = rps_launch::open_terminal();
+  close(terminal[0]);
+  return terminal[1];
+}
+
+// What the file `fd` holds from byte `at` on.
+std::string contents(int fd, off_t at = 0) {
   std::string text;
   std::array<char, 65536> buffer{};
-  for (off_t at = 0;;) {
+  for (;;) {
     const ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
     if (n <= 0) {
       return text;
@@ -175,6 +198,36 @@ bool exchange(const std::string &input, const RunOptions &options, Clock::time_p
   return true;
 }
 
+// The child's standard input where it is not a pipe that this process
+// feeds: a terminal, a file; -1 for a pipe.
+int input_other_than_a_pipe(const std::string &input, const RunOptions &options) {
+  if (options.read_error_after_input) {
+    return terminal_gone_after(input);
+  }
+  if (options.input_in_file) {
+    return file_holding(input);
+  }
+  if (!options.stdin_file.empty()) {
+    return rps_launch::open_for_child(options.stdin_file, O_RDONLY);
+  }
+  return -1;
+}
+
+// The child's standard output where it is not a pipe that this process
+// reads: a file, a terminal; -1 for a pipe.
+int output_other_than_a_pipe(const RunOptions &options) {
+  if (!options.stdout_file.empty()) {
+    return rps_launch::open_for_child(options.stdout_file, O_WRONLY);
+  }
+  if (options.stdout_terminal_gone) {
+    return terminal_gone();
+  }
+  if (options.stdout_capacity != std::string::npos) {
+    return open_scratch_file();
+  }
+  return -1;
+}
+
 // The launcher's report, which comes as the run ends: peak memory first;
 // -1 when there is none.
 long peak_memory_kib(int fd, Clock::time_point deadline) {
@@ -202,19 +255,9 @@ RunResult run_program(const std::string &path, const std::string &input,
   for (const std::string &arg : command_for(path)) {
     spawn.argv.push_back(arg);
   }
-  Fd in_file;
-  Fd out_file;
-  if (options.read_error_after_input) {
-    in_file.fd = terminal_gone_after(input);
-  } else if (!options.stdin_file.empty()) {
-    in_file.fd = rps_launch::open_for_child(options.stdin_file, O_RDONLY);
-  }
+  Fd in_file(input_other_than_a_pipe(input, options));
+  Fd out_file(output_other_than_a_pipe(options));
   const bool limited = options.stdout_capacity != std::string::npos;
-  if (!options.stdout_file.empty()) {
-    out_file.fd = rps_launch::open_for_child(options.stdout_file, O_WRONLY);
-  } else if (limited) {
-    out_file.fd = open_scratch_file();
-  }
   spawn.fds = {options.close_stdin ? rps_launch::kClosed
                : in_file.fd >= 0   ? in_file.fd
                                    : in.read_end.fd,
@@ -223,13 +266,16 @@ RunResult run_program(const std::string &path, const std::string &input,
                                     : out.write_end.fd,
                err.write_end.fd,
                options.measure_memory ? measure.write_end.fd : rps_launch::kClosed};
+  spawn.environment = options.environment;
   if (options.ignore_sigpipe) {
     spawn.sigpipe = rps_launch::Spawn::Sigpipe::ignored;
   }
   const bool feeds_input = spawn.fds[0] == in.read_end.fd && !input.empty();
   const pid_t pid =
       limited ? start_with_file_limit(spawn, options.stdout_capacity) : rps_launch::start(spawn);
-  close_fd(in_file.fd);
+  if (!options.input_in_file) {
+    close_fd(in_file.fd);  // a shared input file stays open here, to see what is left
+  }
   if (!limited) {
     close_fd(out_file.fd);  // a limited file stays open here, to be read back
   }
@@ -263,6 +309,9 @@ RunResult run_program(const std::string &path, const std::string &input,
   }
   if (limited) {
     result.out = contents(out_file.fd);
+  }
+  if (options.input_in_file) {
+    result.input_left = contents(in_file.fd, lseek(in_file.fd, 0, SEEK_CUR));
   }
   return result;
 }

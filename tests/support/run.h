@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -23,6 +24,10 @@ struct RunOptions {
   // side has gone: the input is the master side of a pseudo-terminal that
   // holds `input` (a few KiB at most) and whose slave side is closed.
   bool read_error_after_input = false;
+  // Or with `input` in a regular file, shared with this process as a file
+  // is shared between programs that a script runs in turn; what the game
+  // leaves of it unread is collected.
+  bool input_in_file = false;
   // Start the child with no standard output, or with this file opened as
   // its standard output; either way nothing of it is collected.
   bool close_stdout = false;
@@ -31,6 +36,9 @@ struct RunOptions {
   // write past them with EFBIG (a file-size limit, with SIGXFSZ ignored);
   // what the file holds is collected.
   std::size_t stdout_capacity = std::string::npos;
+  // Or with a terminal whose other side has gone, which fails every write
+  // with EIO.
+  bool stdout_terminal_gone = false;
   // Start the child with SIGPIPE ignored rather than at its default.
   bool ignore_sigpipe = false;
   // Close our end of the child's standard output once this many bytes have
@@ -40,17 +48,20 @@ struct RunOptions {
   std::chrono::milliseconds timeout = std::chrono::milliseconds(10000) * slowness();
   // Measure the program's peak memory, through a small launcher process.
   bool measure_memory = false;
+  // Variables set for the child beside this process's, as "NAME=value".
+  std::vector<std::string> environment;
 };
 
 struct RunResult {
   std::string out;
   std::string err;
   bool timed_out = false;
-  bool exited = false;    // ended through exit or return from main
-  int exit_status = -1;   // when exited
-  int signal = 0;         // the signal that ended it, when not exited
-  long max_rss_kib = -1;  // peak resident memory, with measure_memory
-  std::string end;        // how it ended, in words, for failure messages
+  bool exited = false;     // ended through exit or return from main
+  int exit_status = -1;    // when exited
+  int signal = 0;          // the signal that ended it, when not exited
+  long max_rss_kib = -1;   // peak resident memory, with measure_memory
+  std::string input_left;  // with input_in_file: the file past where the game left it
+  std::string end;         // how it ended, in words, for failure messages
 };
 
 // Runs the program at `path`, feeding it `input` on standard input.
