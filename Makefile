@@ -13,49 +13,53 @@ FUZZ_SECONDS ?= 60
 
 # A compiler named through CXX, in the environment or on make's command line,
 # builds in folders of its own (the presets add RPS_BUILD_SUFFIX to their
-# folders), so that switching compilers never reuses another compiler's build.
+# folders: build/clang++, build/dev/clang++), so that switching compilers
+# never reuses another compiler's build.
 ifneq ($(filter environment command line override,$(origin CXX)),)
-export RPS_BUILD_SUFFIX := -$(notdir $(CXX))
+export RPS_BUILD_SUFFIX := /$(notdir $(CXX))
 COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
 endif
 BUILD_DIR := build$(RPS_BUILD_SUFFIX)
-DEV_DIR := build-dev$(RPS_BUILD_SUFFIX)
+DEV_DIR := build/dev$(RPS_BUILD_SUFFIX)
 
-# $(call configure_once,PRESET,DIR): later builds re-run CMake by themselves
-# when a CMakeLists.txt changes.
-configure_once = [ -f $(2)/CMakeCache.txt ] || cmake --preset $(1) $(COMPILER)
+# $(call configure,PRESET,DIR): configures afresh when the last configure of
+# DIR did not finish (no Makefile was generated: a missing compiler, say),
+# so that what it cached is never reused; otherwise only when DIR has never
+# been configured, since later builds re-run CMake by themselves when a
+# CMakeLists.txt changes.
+configure = [ -f $(2)/Makefile ] || cmake --preset $(1) --fresh $(COMPILER)
 
-# $(call build_and_test,PRESET): configure, build and run every test.
+# $(call build_and_test,PRESET,DIR): configure, build and run every test.
 define build_and_test
-	cmake --preset $(1) $(COMPILER)
+	cmake --preset $(1) $(if $(wildcard $(2)/Makefile),,--fresh) $(COMPILER) >/dev/null
 	cmake --build --preset $(1) --parallel $(JOBS)
 	ctest --preset $(1) --parallel $(JOBS)
 endef
 
 all:
-	$(call configure_once,release,$(BUILD_DIR))
-	cmake --build --preset release --parallel $(JOBS)
+	$(call configure,default,$(BUILD_DIR))
+	cmake --build --preset default --parallel $(JOBS)
 
 # Quiet, so that the banner is the first thing a player sees; a failing
 # step still shows all it said.
 play:
-	@log=$$( { $(call configure_once,release,$(BUILD_DIR)) && \
-	           cmake --build --preset release --parallel $(JOBS); } 2>&1 ) \
+	@log=$$( { $(call configure,default,$(BUILD_DIR)) && \
+	           cmake --build --preset default --parallel $(JOBS); } 2>&1 ) \
 	  || { printf '%s\n' "$$log" >&2; exit 1; }
 	@./$(BUILD_DIR)/rps
 
 test:
-	$(call build_and_test,dev)
+	$(call build_and_test,dev,$(DEV_DIR))
 
 sanitize:
-	$(call build_and_test,sanitize)
+	$(call build_and_test,sanitize,build/sanitize$(RPS_BUILD_SUFFIX))
 
 SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-                             tools/*.cpp tools/*.h bench/*.cpp))
+                             tests/harness/*.cpp tests/harness/*.h bench/*.cpp))
 
 lint:
 	clang-format --dry-run --Werror $(SOURCES)
-	cmake --preset dev $(COMPILER) >/dev/null
+	$(call configure,dev,$(DEV_DIR)) >/dev/null
 	@echo "clang-tidy over $(words $(filter %.cpp,$(SOURCES))) files"
 	@# clang-tidy counts the warnings it suppresses in system headers; only findings are shown.
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) \
@@ -68,9 +72,9 @@ install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 bench: all
-	cmake --build --preset release --parallel $(JOBS) --target rps_bench rps_floor peak_memory
+	cmake --build --preset default --parallel $(JOBS) --target rps_bench rps_floor peak_memory
 	./$(BUILD_DIR)/bench/rps_bench $(BUILD_DIR)/rps $(BUILD_DIR)/bench/rps_floor \
-	  $(BUILD_DIR)/peak_memory
+	  $(BUILD_DIR)/tests/harness/peak_memory
 
 fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/fuzz.sh
@@ -106,33 +110,34 @@ deb: dist
 	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/rps_$(VERSION)_$(DEB_ARCH).changes
 	@ls $(DEB_DIR)/*_$(DEB_ARCH).deb
 
-# $(call other_platform,GAME_PRESET,TESTS_PRESET[,WRAPPER]): builds the game
-# for another platform, then the end-to-end tests against it, and runs them
-# (through WRAPPER, when one is named).
+# $(call other_platform,PRESET,WRAPPER,DIR): builds the game for another
+# platform, and the developer build's end-to-end tests (once: they pick the
+# game and how to run it when they run), then runs them against it, through
+# WRAPPER when one is named. DIR is the game's build folder.
 define other_platform
-	cmake --preset $(1)
+	$(call configure,dev,$(DEV_DIR))
+	cmake --build --preset dev --parallel $(JOBS)
+	$(call configure,$(1),$(3))
 	cmake --build --preset $(1) --parallel $(JOBS)
-	cmake --preset $(2)
-	cmake --build --preset $(2) --parallel $(JOBS)
-	$(3) ctest --preset $(2) --parallel $(JOBS)
+	$(2) ctest --preset $(1) --parallel $(JOBS)
 endef
 
 windows:
-	$(call other_platform,windows,windows-tests,bash tools/with-wine.sh)
+	$(call other_platform,windows,bash tools/with-wine.sh,build/windows)
 
 libcxx:
-	$(call other_platform,libcxx,libcxx-tests)
+	$(call other_platform,libcxx,,build/libcxx)
 
 # Each Debian architecture beside amd64; the presets find the rest of its
 # row in the table.
 CROSS_ARCHS := $(shell awk '!/^\#/ { print $$1 }' cmake/architectures)
 
-# make cross ARCH=arm64: the game cross-built in build-cross-arm64/, and the
+# make cross ARCH=arm64: the game cross-built in build/cross-arm64/, and the
 # end-to-end tests run on it under qemu-user.
 cross: export RPS_ARCH := $(ARCH)
 cross:
 	@[ -n "$(filter $(ARCH),$(CROSS_ARCHS))" ] || { echo "ARCH is one of: $(CROSS_ARCHS)" >&2; exit 2; }
-	$(call other_platform,cross,cross-tests)
+	$(call other_platform,cross,,build/cross-$(ARCH))
 
 cross-all:
 	@for arch in $(CROSS_ARCHS); do \
@@ -144,18 +149,18 @@ web/node_modules/.package-lock.json: web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
 
 web: web/node_modules/.package-lock.json
-	$(call other_platform,web,web-tests)
+	$(call other_platform,web,,build/web)
 	cd web && node --test --test-timeout=120000 test/*.test.mjs
 
 web-bench: web/node_modules/.package-lock.json
-	@[ -f build-web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
+	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
 	cd web && node bench.mjs
 
 # The site as a static host serves it, compressed copies included.
 serve-web: web/node_modules/.package-lock.json
-	@[ -f build-web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
+	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
 	@echo "rps in a browser: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
-	web/node_modules/.bin/sirv build-web/site --host 127.0.0.1 --port 8000 --quiet
+	web/node_modules/.bin/sirv build/web/site --host 127.0.0.1 --port 8000 --quiet
 
 # What a release page offers, each file tested before it is listed, and
 # their checksums; SIGN=<gpg key id> signs the checksums too.
@@ -163,4 +168,4 @@ release:
 	JOBS=$(JOBS) SIGN=$(SIGN) bash tools/release.sh
 
 clean:
-	rm -rf build build-*
+	rm -rf build

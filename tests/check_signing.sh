@@ -4,6 +4,10 @@
 # byte of the list changes.
 set -euo pipefail
 sign=$1
+if ! command -v gpg >/dev/null; then
+  echo "skipped: gpg is not installed"
+  exit 0
+fi
 work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
 cleanup() {

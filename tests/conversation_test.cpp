@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "launch.h"
+#include "support/c_libraries.h"
 #include "support/compare.h"
 #include "support/dialogue.h"
-#include "support/generators.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ void PrintTo(Console console, std::ostream *out) {
 // The game's text as it arrives: a terminal shows each newline as a
 // carriage return and a line feed; a pipe carries what the game wrote.
 std::string shown(Console console, const std::string &text) {
-  if (console == Console::pipes) {
-    return as_written(text);
-  }
-  std::string screen;
-  for (const char c : text) {
-    screen += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  }
-  return screen;
+  return console == Console::pipes ? as_written(text) : with_crlf(text);
 }
 
 class Conversation : public ::testing::TestWithParam<Console> {
@@ -49,9 +43,9 @@ class Conversation : public ::testing::TestWithParam<Console> {
   void SetUp() override {
     std::signal(SIGPIPE, SIG_IGN);
     rps_launch::Spawn spawn;
-    spawn.argv = command_for(RPS_PROGRAM);
+    spawn.argv = game_command();
     if (GetParam() == Console::terminal) {
-      RPS_SKIP_UNLESS_POSIX("a pseudo-terminal");
+      RPS_SKIP_UNLESS(Need::posix_program, "a pseudo-terminal");
       const std::array<int, 2> pair = rps_launch::open_terminal();
       from_game_ = pair[0];
       const int terminal = pair[1];

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/generators.h"
+#include "support/c_libraries.h"
 #include "support/run.h"
 
 namespace {
@@ -18,7 +18,7 @@ using namespace rps_test;
 // Runs the game on `input` and checks the whole console text, an empty
 // standard error and exit status 0.
 void expect_dialogue(const std::string &input, const std::string &expected) {
-  EXPECT_TRUE(plays(RPS_PROGRAM, input, expected));
+  EXPECT_TRUE(plays(input, expected));
 }
 
 // The same, for a dialogue given pass by pass.

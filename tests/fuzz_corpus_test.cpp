@@ -46,7 +46,7 @@ std::vector<std::filesystem::path> corpus() {
 // false.
 bool plays_as_modelled(const std::filesystem::path &path) {
   const std::string input = contents(path);
-  const ::testing::AssertionResult played = plays(RPS_PROGRAM, input, expected_dialogue(input));
+  const ::testing::AssertionResult played = plays(input, expected_dialogue(input));
   EXPECT_TRUE(played) << path.string();
   return played;
 }

@@ -21,6 +21,7 @@ namespace {
 
 using namespace rps_test;
 
+// Shards are separate tests, which ctest runs side by side.
 constexpr int kShards = 16;
 
 std::string pick(std::mt19937_64 &rng, const std::vector<std::string> &from) {
@@ -74,7 +75,7 @@ std::string hostile_input(std::uint64_t seed) {
 // Checks one session; on failure the message carries its seed and input.
 void check_session(std::uint64_t seed) {
   const std::string input = hostile_input(seed);
-  EXPECT_TRUE(plays(RPS_PROGRAM, input, expected_dialogue(input)))
+  EXPECT_TRUE(plays(input, expected_dialogue(input)))
       << "session " << seed << " (replay with RPS_HOSTILE_SEED=" << seed << ")\n"
       << "input: \"" << escaped(input) << "\"";
 }
@@ -102,6 +103,8 @@ TEST_P(HostileSessions, EndCleanlyWithTheModelsDialogue) {
   const long sessions = env_count("RPS_HOSTILE_SESSIONS", 200);
   // The first failing session is reported; the rest of the shard is skipped.
   for (long i = 0; i < sessions && !HasFailure(); ++i) {
+    // Shard s runs seeds s * 1000003 on: a stride above any session count,
+    // so that no two shards play the same session.
     check_session(static_cast<std::uint64_t>(GetParam()) * 1000003U +
                   static_cast<std::uint64_t>(i));
   }

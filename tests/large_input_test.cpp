@@ -33,7 +33,7 @@ RunOptions measured(std::chrono::milliseconds timeout) {
 
 void expect_small(const RunResult &run) {
   ASSERT_GT(run.max_rss_kib, 0) << "no memory figure came back";
-  if (missing(Need::small_peak_memory) == nullptr) {
+  if (!missing(Need::small_peak_memory)) {
     EXPECT_LT(run.max_rss_kib, kPeakMemoryKib) << "peak memory in KiB";
   }
 }
@@ -61,7 +61,7 @@ std::chrono::milliseconds deadline_for(const std::string &input) {
   const auto start = std::chrono::steady_clock::now();
   RunOptions options;
   options.timeout = least;
-  run_program(RPS_PROGRAM, input.substr(0, kMiB), options);
+  run_program(input.substr(0, kMiB), options);
   const auto small = std::chrono::steady_clock::now() - start;
   const auto scaled = std::chrono::duration_cast<std::chrono::milliseconds>(
       small * 10 * static_cast<long>(input.size() / kMiB));
@@ -80,23 +80,22 @@ class LargeInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LargeInput, EndsWithTheExpectedDialogue) {
   if (!GetParam().bounded) {
-    RPS_SKIP_UNLESS(Need::large_memory);
+    RPS_SKIP_UNLESS(Need::large_memory, "an input that the game holds in memory");
   }
   const std::string input = GetParam().input();
   RunOptions options;
   options.timeout = deadline_for(input);
-  EXPECT_TRUE(plays(RPS_PROGRAM, input, expected_dialogue(input), options));
+  EXPECT_TRUE(plays(input, expected_dialogue(input), options));
 }
 
 TEST_P(LargeInput, KeepsItsMemoryBounded) {
-  RPS_SKIP_UNLESS_POSIX("its peak memory, measured through wait4");
-  RPS_SKIP_UNLESS(Need::own_peak_memory);
+  RPS_SKIP_UNLESS(Need::own_peak_memory, "the game's peak memory");
   if (!GetParam().bounded) {
-    RPS_SKIP_UNLESS(Need::bounded_number_memory);
+    RPS_SKIP_UNLESS(Need::bounded_number_memory, "a number's memory kept small");
   }
   const std::string input = GetParam().input();
-  const RunResult run = run_program(RPS_PROGRAM, input, measured(deadline_for(input)));
-  EXPECT_EQ(describe_end(run), "exit status 0");
+  const RunResult run = run_program(input, measured(deadline_for(input)));
+  EXPECT_EQ(run.end, "exit status 0");
   expect_small(run);
 }
 
@@ -105,22 +104,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"LineOfJunkWithNoNewline",
                            [] { return std::string(kLargeMiB * kMiB, 'x'); }, true},
                       Case{"Digits", [] { return std::string(kLargeMiB * kMiB, '7'); },
-                           missing(Need::bounded_number_memory) == nullptr},
+                           !missing(Need::bounded_number_memory)},
                       Case{"RandomBytes", [] { return random_bytes(kMiB); }, true},
                       Case{"NulBytes", [] { return std::string(kMiB, '\0'); }, true},
                       Case{"NoInputAtAll", [] { return std::string(); }, true}),
     [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 
 TEST(LargeInput, AReaderThatStopsEarlyDoesNotHangTheGame) {
-  RPS_SKIP_UNLESS_POSIX("SIGPIPE");
-  RPS_SKIP_UNLESS(Need::default_sigpipe);
+  RPS_SKIP_UNLESS(Need::default_sigpipe, "a game killed by SIGPIPE");
   const std::string endless_play = times(200000, "0\n");
   RunOptions options;
   options.stdout_limit = 100;
-  const RunResult run = run_program(RPS_PROGRAM, endless_play, options);
+  const RunResult run = run_program(endless_play, options);
   EXPECT_FALSE(run.timed_out);
   // Death by SIGPIPE is the usual end of a writer whose reader has gone.
-  EXPECT_TRUE(!run.exited && run.signal == SIGPIPE) << describe_end(run);
+  EXPECT_TRUE(!run.exited && run.signal == SIGPIPE) << run.end;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, expected_dialogue(endless_play).substr(0, 100));
 }

@@ -3,13 +3,14 @@
 // it read, however it ends, for the next program to read on from there.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/c_libraries.h"
 #include "support/compare.h"
 #include "support/dialogue.h"
-#include "support/generators.h"
 #include "support/model.h"
 #include "support/run.h"
 
@@ -23,7 +24,7 @@ struct Case {
   std::string left;  // what the game must leave unread
   RunOptions options;
   std::string end;
-  bool needs_posix = false;  // a file-size limit that the game inherits
+  std::optional<Need> need = {};  // what the platform must give for this case
 };
 
 std::vector<Case> cases() {
@@ -52,7 +53,7 @@ std::vector<Case> cases() {
       {"EndOfInputLeavesNothing", answers({c, 0}) + "  \n", "", {}, "exit status 0"},
       // A write fails before the next read: nothing more is taken.
       {"WriteErrorLeavesWhatWasNotRead", answers({c, 1}) + tail, "\n1\n" + tail,
-       full_after_one_game, "exit status 1", true},
+       full_after_one_game, "exit status 1", Need::posix_program},
   };
 }
 
@@ -62,13 +63,13 @@ class SharedInput : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SharedInput, IsLeftJustAfterTheLastCharacterRead) {
   const Case &k = GetParam();
-  if (k.needs_posix) {
-    RPS_SKIP_UNLESS_POSIX("a file-size limit that the game inherits");
+  if (k.need) {
+    RPS_SKIP_UNLESS(*k.need, k.name);
   }
   RunOptions options = k.options;
   options.input_in_file = true;
-  const RunResult run = run_program(RPS_PROGRAM, k.input, options);
-  EXPECT_EQ(describe_end(run), k.end);
+  const RunResult run = run_program(k.input, options);
+  EXPECT_EQ(run.end, k.end);
   EXPECT_PRED_FORMAT2(same_text, k.left, run.input_left);
   EXPECT_PRED_FORMAT2(same_output, expected_dialogue(k.input).substr(0, options.stdout_capacity),
                       run.out);

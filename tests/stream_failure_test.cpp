@@ -2,18 +2,16 @@
 // exit with status 1, promptly even on endless input, while the end of its
 // input stays a quiet end with status 0.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/c_libraries.h"
 #include "support/compare.h"
 #include "support/dialogue.h"
-#include "support/generators.h"
 #include "support/model.h"
 #include "support/run.h"
 
@@ -120,13 +118,14 @@ void PrintTo(const Case &k, std::ostream *out) { *out << k.name; }
 class StreamFailure : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StreamFailure, IsReportedWithStatusOneWhileTheEndOfInputIsNot) {
-  RPS_SKIP_UNLESS_POSIX("/dev/full, closed descriptors, pseudo-terminals and SIGPIPE");
+  RPS_SKIP_UNLESS(Need::posix_program,
+                  "/dev/full, closed descriptors, pseudo-terminals and SIGPIPE");
   const Case &k = GetParam();
-  if (const char *why = k.need ? missing(*k.need) : nullptr) {
-    GTEST_SKIP() << why;
+  if (k.need) {
+    RPS_SKIP_UNLESS(*k.need, k.name);
   }
-  const RunResult run = run_program(RPS_PROGRAM, k.input, k.options);
-  EXPECT_EQ(describe_end(run), k.end);
+  const RunResult run = run_program(k.input, k.options);
+  EXPECT_EQ(run.end, k.end);
   EXPECT_EQ(run.err, k.err);
   EXPECT_PRED_FORMAT2(same_output, k.out, run.out);
 }
@@ -139,24 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Case, StreamFailure, ::testing::ValuesIn(cases()),
 // A read that fails once, the reads after it going through: the game must
 // stop at that failure rather than take it for a line with no number.
 TEST(ReadError, ThatHappensOnceEndsTheGame) {
-  RPS_SKIP_UNLESS_POSIX("a library preloaded into the game");
-  char mark[] = "/tmp/rps-failed-read-XXXXXX";
-  const int fd = mkstemp(mark);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  unlink(mark);
+  RPS_SKIP_UNLESS(Need::preloaded_read, "a read that fails once");
   RunOptions options;
-  options.environment = {std::string("LD_PRELOAD=") + RPS_FAILED_READ_SHIM,
-                         std::string("RPS_FAILED_READ_MARK=") + mark,
-                         // The sanitizers' runtime then comes second, which they allow.
-                         "ASAN_OPTIONS=verify_asan_link_order=0"};
-  const RunResult run = run_program(RPS_PROGRAM, answers({computer_draws(1)[0], 1}), options);
-  if (unlink(mark) != 0) {
-    GTEST_SKIP() << "the game's reads are not the C library's read(), which a preloaded library"
-                    " replaces: it is linked statically, runs under an emulator, or reads"
-                    " through stdio";
-  }
-  EXPECT_EQ(describe_end(run), "exit status 1");
+  options.fail_first_read = true;
+  const RunResult run = run_program(answers({computer_draws(1)[0], 1}), options);
+  EXPECT_EQ(run.end, "exit status 1");
   EXPECT_EQ(run.err, "rps: read error: " + error_text(EIO) + "\n");
   EXPECT_PRED_FORMAT2(same_output, kMenu, run.out);
 }
@@ -195,12 +181,12 @@ void PrintTo(const LineStart &line, std::ostream *out) { *out << line.at << " by
 class OutputFull : public ::testing::TestWithParam<LineStart> {};
 
 TEST_P(OutputFull, AtTheStartOfEachLineIsAWriteError) {
-  RPS_SKIP_UNLESS_POSIX("a file-size limit that the game inherits");
+  RPS_SKIP_UNLESS(Need::posix_program, "a file-size limit that the game inherits");
   const LineStart &line = GetParam();
   RunOptions options;
   options.stdout_capacity = line.at;
-  const RunResult run = run_program(RPS_PROGRAM, line.input, options);
-  EXPECT_EQ(describe_end(run), "exit status 1");
+  const RunResult run = run_program(line.input, options);
+  EXPECT_EQ(run.end, "exit status 1");
   EXPECT_EQ(run.err, "rps: write error: " + error_text(EFBIG) + "\n");
   EXPECT_PRED_FORMAT2(same_output, expected_dialogue(line.input).substr(0, line.at), run.out);
 }

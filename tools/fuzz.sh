@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # make fuzz: builds the game with AFL++'s compiler under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz/, fuzzes its standard input for
+# UndefinedBehaviorSanitizer in build/fuzz/, fuzzes its standard input for
 # FUZZ_SECONDS seconds (default 60) from the seeds and the kept corpus, and
 # reports what it did. Then it replays every input of AFL++'s queue against
 # the tests' model of the dialogue, as make test replays the kept corpus.
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 hang_ms=${FUZZ_HANG_MS:-1000}
-dir=build-fuzz
+dir=build/fuzz
 
 if ! command -v afl-fuzz >/dev/null || ! command -v afl-clang-fast++ >/dev/null; then
   echo "fuzz: AFL++ is missing (Debian: apt-get install afl++)" >&2
@@ -70,7 +70,7 @@ fi
 # The same inputs through the developer build, each checked byte for byte.
 queue="$dir/findings/default/queue"
 echo "fuzz: replaying $(find "$queue" -maxdepth 1 -type f | wc -l) queued inputs against the model"
-dev=${DEV_DIR:-build-dev}
+dev=${DEV_DIR:-build/dev}
 [ -f "$dev/CMakeCache.txt" ] || cmake --preset dev >/dev/null
 cmake --build "$dev" --parallel "${JOBS:-2}" --target fuzz_corpus_test rps >/dev/null
 if ! RPS_CORPUS="$queue" "$dev/tests/fuzz_corpus_test" >"$dir/replay.log" 2>&1; then

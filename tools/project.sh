@@ -2,9 +2,11 @@
 # facts about the project that more than one of them needs, each read from
 # its one home. Run from the top of the source tree.
 
-# The version, as CMakeLists.txt's project() states it.
+# The version, as CMakeLists.txt's project() states it, however its
+# arguments are spread over lines.
 project_version() {
-  sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt
+  tr '\n' ' ' <CMakeLists.txt | grep -o 'project([^)]*)' | head -n 1 |
+    sed -n 's/.*[[:space:]]VERSION[[:space:]][[:space:]]*\([0-9][0-9.]*\).*/\1/p'
 }
 
 # The first changelog entry's time, in seconds since the epoch: every
@@ -21,4 +23,32 @@ installed() {
 # The version of PACKAGE that apt would install; empty when it has none.
 candidate() {
   apt-cache policy "$1" | sed -n 's/^  Candidate: //p'
+}
+
+# Whether ARCH's libc6 can be installed beside the host's: Multi-Arch needs
+# the same version, and an architecture's archive may lag behind the
+# host's (security updates reach each architecture in their own time).
+# Says why not, when not.
+foreign_libc_matches() {
+  local host foreign
+  host=$(candidate "libc6:$(dpkg --print-architecture)")
+  foreign=$(candidate "libc6:$1")
+  [ "$foreign" = "$host" ] && return 0
+  echo "libc6:$1 is at ${foreign:-none}, the host's at $host"
+  return 1
+}
+
+# quietly NAME COMMAND...: runs COMMAND with its output in a log; on failure
+# shows the log's last 40 lines and where the whole of it is, and fails.
+quietly() {
+  local name=$1 log
+  shift
+  log=$(mktemp "/tmp/rps-$name.XXXXXX")
+  if "$@" >"$log" 2>&1; then
+    rm -f "$log"
+    return 0
+  fi
+  tail -n 40 "$log" >&2
+  echo "$name: $* failed; the whole log is $log" >&2
+  return 1
 }

@@ -68,10 +68,11 @@ fresh() {
   mkdir -p "$1"
 }
 
-# suite PRESET [WRAPPER]: the end-to-end tests against an unpacked game.
+# suite PRESET [WRAPPER]: the developer build's end-to-end tests, run as the
+# test preset PRESET has them, against an unpacked game.
 suite() {
   [ "$check" = yes ] || return 0
-  build "$1"
+  build dev
   ${2:+$2} ctest --preset "$1" --parallel "$jobs"
 }
 
@@ -95,12 +96,12 @@ for arch in "${linux_archs[@]}"; do
   say "$name"
   if [ "$arch" = "$host" ]; then
     preset=static
-    dir=build-static
+    dir=build/static
     libc=libc6-dev
     gcc=$(dpkg-query -W -f='${Package}\n' 'libstdc++-*-dev' | grep -v cross | sort -V | tail -n 1)
   else
     preset=static-cross
-    dir=build-static-$arch
+    dir=build/static-$arch
     export RPS_ARCH=$arch
     libc=libc6-dev-$arch-cross
     gcc=$(dpkg-query -W -f='${Package}\n' "libstdc++-*-dev-$arch-cross" | sort -V | tail -n 1)
@@ -140,16 +141,16 @@ EOF
     echo "release: $name: rps is not static" >&2
     exit 1
   fi
-  suite "$preset-tests"
+  suite "$preset"
 done
 
 name=rps-$version-windows-x86_64
 say "$name"
 build windows
-stage=build-windows/stage
+stage=build/windows/stage
 fresh "$stage"
 mkdir -p "$stage/$name/licenses"
-cp build-windows/rps.exe README.md LICENSE "$stage/$name/"
+cp build/windows/rps.exe README.md LICENSE "$stage/$name/"
 cp "$(copyright mingw-w64-common)" "$stage/$name/licenses/mingw-w64.txt"
 cp "$(copyright gcc-mingw-w64-base)" "$stage/$name/licenses/gcc.txt"
 cat >"$stage/$name/licenses/README" <<EOF
@@ -166,18 +167,18 @@ The game's whole source is rps-$version.tar.gz, beside this archive on the
 release page.
 EOF
 pack_zip "$stage" "$name"
-unpack "$out/$name.zip" build-windows/unpacked
-suite release-windows-tests "bash tools/with-wine.sh"
+unpack "$out/$name.zip" build/windows/unpacked
+suite windows-zip "bash tools/with-wine.sh"
 
 name=rps-$version-web
 say "$name"
 build web
-stage=build-web/stage
+stage=build/web/stage
 fresh "$stage"
-cp -R build-web/site "$stage/$name"
+cp -R build/web/site "$stage/$name"
 pack_zip "$stage" "$name"
-unpack "$out/$name.zip" build-web/unpacked
-suite release-web-tests
+unpack "$out/$name.zip" build/web/unpacked
+suite web-zip
 
 # The packages: this machine's, with its tests in the build (unless only
 # compared), and each architecture's whose C and C++ libraries are

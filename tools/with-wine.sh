@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # tools/with-wine.sh COMMAND...: runs COMMAND in one Wine session, which
 # every Wine process it starts joins, and ends that session after. Wine
-# keeps its state in build-windows/wine and writes nothing to the user's
+# keeps its state in build/windows/wine and writes nothing to the user's
 # home.
 set -uo pipefail
 wine_dir=${WINE_DIR:-/usr/lib/wine}
-export WINEPREFIX=${WINEPREFIX:-$PWD/build-windows/wine}
+export WINEPREFIX=${WINEPREFIX:-$PWD/build/windows/wine}
 export WINEDEBUG=-all
 # No menu entries in the user's home, and no offer to fetch Mono or Gecko.
 export WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d

@@ -25,16 +25,21 @@ int result_of(int computer, int user) {
   return 0;
 }
 
-std::string game_tally(int result, int count) {
-  switch (result) {
-    case 1:
-      return "User has won " + std::to_string(count) + " games\n";
-    case -1:
-      return "Computer has won " + std::to_string(count) + " games\n";
-    default:
-      return "no one won the game\n";
-  }
+namespace {
+
+// "User has won 3 games", say: the tally line of the side that won.
+std::string has_won(int result, int count, const char *what) {
+  return std::string(result == 1 ? "User" : "Computer") + " has won " + std::to_string(count) +
+         " " + what + "\n";
 }
+
+}  // namespace
+
+std::string game_tally(int result, int count) {
+  return result == 0 ? "no one won the game\n" : has_won(result, count, "games");
+}
+
+std::string match_tally(int result, int count) { return has_won(result, count, "matches"); }
 
 std::string answers(std::initializer_list<long long> values) {
   std::string text;

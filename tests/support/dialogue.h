@@ -94,6 +94,10 @@ int result_of(int computer, int user);
 // games of the match with it.
 std::string game_tally(int result, int count);
 
+// The tally line after a match won by the side of `result` (1 or -1), that
+// side having won `count` matches with it.
+std::string match_tally(int result, int count);
+
 // The user's choices that win and lose against the computer's.
 inline int to_win(int computer) { return (computer + 1) % 3; }
 inline int to_lose(int computer) { return (computer + 2) % 3; }

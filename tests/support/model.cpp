@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "c_libraries.h"
 #include "dialogue.h"
-#include "generators.h"
 #include "platform.h"
 
 namespace rps_test {
@@ -52,6 +52,8 @@ class Answers {
     const std::size_t digits = pos_;
     long long magnitude = 0;
     for (; pos_ < input_.size() && is_digit(input_[pos_]); ++pos_) {
+      // Past LLONG_MAX / 100 the number is far beyond int whatever follows,
+      // and one more digit could overflow: the rest are only used up.
       if (magnitude <= LLONG_MAX / 100) {
         magnitude = magnitude * 10 + (input_[pos_] - '0');
       }
@@ -69,10 +71,6 @@ class Answers {
   const std::string &input_;
   std::size_t pos_ = 0;
 };
-
-std::string match_tally(const char *who, int count) {
-  return std::string(who) + std::to_string(count) + " matches\n";
-}
 
 }  // namespace
 
@@ -102,9 +100,9 @@ std::string expected_dialogue(const std::string &raw_input) {
       out += game_tally(result, 0);
     }
     if (user_games == 2) {
-      out += match_tally("User has won ", ++user_matches);
+      out += match_tally(1, ++user_matches);
     } else if (computer_games == 2) {
-      out += match_tally("Computer has won ", ++computer_matches);
+      out += match_tally(-1, ++computer_matches);
     }
     if (user_games == 2 || computer_games == 2) {
       user_games = computer_games = 0;

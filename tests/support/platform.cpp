@@ -6,51 +6,144 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
 
 #include "launch.h"
+#include "run.h"
 
 namespace rps_test {
 namespace {
 
 // What the tests must know of one platform that the game is built for.
 struct Platform {
-  const char *target;  // as RPS_TEST_TARGET names it
-  CLibrary library;
+  const char *name;       // as RPS_TEST_PLATFORM names it
+  const char *c_library;  // a row of the C library table
+  // The words before the game's path; a word without a slash is looked up
+  // on the PATH.
+  std::vector<std::string> (*runner)();
   bool crlf;  // writes each newline as CR LF
   bool ctrl_z_ends_input;
-  // Why each Need is missing, in the order of the enum; nullptr where not.
-  const char *missing[8];
+  int slowness;  // how many times longer than a native run it may take
+  std::vector<std::pair<Need, const char *>> missing;
 };
 
-constexpr const char *kWine = "needs a POSIX program under test";
+std::vector<std::string> none() { return {}; }
 
-const Platform kPlatforms[] = {
-    {"posix", CLibrary::glibc, false, false, {}},
-    {"windows", CLibrary::windows, true, true, {kWine, kWine, nullptr, kWine, kWine, kWine}},
-    {"wasi",
-     CLibrary::musl,
-     false,
-     false,
-     {nullptr, "under Node's WASI a peak-memory figure measures Node", nullptr,
-      "Node ignores SIGPIPE, so a gone reader is a write error",
-      "Node reopens a closed standard descriptor as /dev/null",
-      "Node's WASI fails a read of a directory with EBADF",
-      "Node 20's WASI crashes (SIGSEGV) once the module's memory has grown to some tens of MiB"}},
-};
+// Debian's wine64 package puts Wine's loader there and nowhere on the PATH.
+std::vector<std::string> wine() { return {"/usr/lib/wine/wine64"}; }
 
-// What the build says of the game under test, beyond its platform's row.
-constexpr bool kEmulated = RPS_TEST_EMULATED != 0;
-constexpr bool kLibcxx = RPS_TEST_LIBCXX != 0;
+std::vector<std::string> node() { return {"node", "--no-warnings", RPS_RUN_WASI}; }
+
+// RPS_ARCH's row of cmake/architectures: its GNU triplet and qemu-user's
+// name for its CPU. Fails the run, naming the rows, when there is none.
+std::pair<std::string, std::string> architecture() {
+  const char *arch = std::getenv("RPS_ARCH");
+  std::ifstream table(RPS_ARCHITECTURES);
+  std::string line;
+  std::string known;
+  while (std::getline(table, line)) {
+    std::istringstream row(line);
+    std::string name;
+    std::string triplet;
+    std::string cpu;
+    if (line.empty() || line[0] == '#' || !(row >> name >> triplet >> cpu)) {
+      continue;
+    }
+    if (arch != nullptr && name == arch) {
+      return {triplet, cpu};
+    }
+    known += " " + name;
+  }
+  std::fprintf(stderr, "RPS_ARCH names the game's architecture, one of%s; not \"%s\"\n",
+               known.c_str(), arch != nullptr ? arch : "");
+  std::exit(2);
+}
+
+// The game finds its architecture's C and C++ libraries in the cross
+// toolchain's folder, as qemu-user's -L makes it.
+std::vector<std::string> qemu() {
+  const auto [triplet, cpu] = architecture();
+  return {"qemu-" + cpu, "-L", "/usr/" + triplet};
+}
+
+// A static game, with no libraries of its architecture's to be found.
+std::vector<std::string> qemu_alone() { return {"qemu-" + architecture().second}; }
+
+constexpr const char *kWine = "rps.exe under Wine is no POSIX program";
+constexpr const char *kEmulatedMemory = "under an emulator the peak memory is the emulator's";
+constexpr const char *kLibcxxDigits = "libc++ keeps every digit of a number in memory";
+
+// Made on first use, which may come during another file's static
+// initialisation.
+const std::vector<Platform> &platforms() {
+  static const std::vector<Platform> rows = {
+      {"native", "glibc", none, false, false, 1, {}},
+      {"libcxx", "glibc", none, false, false, 1, {{Need::bounded_number_memory, kLibcxxDigits}}},
+      {"windows",
+       "Windows",
+       wine,
+       true,
+       true,
+       1,
+       {{Need::posix_program, kWine},
+        {Need::own_peak_memory, kWine},
+        {Need::default_sigpipe, kWine},
+        {Need::closed_descriptors, kWine},
+        {Need::directory_read, kWine}}},
+      {"wasi",
+       "musl",
+       node,
+       false,
+       false,
+       1,
+       {{Need::own_peak_memory, "under Node's WASI a peak-memory figure measures Node"},
+        {Need::default_sigpipe, "Node ignores SIGPIPE, so a gone reader is a write error"},
+        {Need::closed_descriptors, "Node reopens a closed standard descriptor as /dev/null"},
+        {Need::directory_read, "Node's WASI fails a read of a directory with EBADF"},
+        {Need::large_memory,
+         "Node 20's WASI crashes (SIGSEGV) once the module's memory has grown to some tens of MiB"},
+        {Need::bounded_number_memory, kLibcxxDigits}}},
+      {"qemu", "glibc", qemu, false, false, 5, {{Need::own_peak_memory, kEmulatedMemory}}},
+      {"qemu-static",
+       "glibc",
+       qemu_alone,
+       false,
+       false,
+       5,
+       {{Need::own_peak_memory, kEmulatedMemory}}},
+  };
+  return rows;
+}
+
+// The game built with the tests carries the build's sanitizers.
 constexpr bool kSanitized = RPS_TEST_SANITIZED != 0;
 
+// RPS_TEST_PROGRAM, when it names another game than the one built here.
+const char *other_program() {
+  const char *program = std::getenv("RPS_TEST_PROGRAM");
+  return program != nullptr && *program != '\0' ? program : nullptr;
+}
+
+// RPS_TEST_PLATFORM's row. Fails the run, naming the rows, when there is none.
 const Platform &platform() {
-  for (const Platform &p : kPlatforms) {
-    if (std::strcmp(p.target, RPS_TEST_TARGET) == 0) {
+  const char *name = std::getenv("RPS_TEST_PLATFORM");
+  if (name == nullptr || *name == '\0') {
+    name = "native";
+  }
+  std::string known;
+  for (const Platform &p : platforms()) {
+    if (std::strcmp(p.name, name) == 0) {
       return p;
     }
+    known += std::string(" ") + p.name;
   }
-  return kPlatforms[0];  // CMake accepts only the targets above
+  std::fprintf(stderr, "RPS_TEST_PLATFORM is one of%s; not \"%s\"\n", known.c_str(), name);
+  std::exit(2);
 }
 
 // Whether descriptor `fd` (0 or 1), closed for a child, is still closed
@@ -71,32 +164,52 @@ bool stays_closed(int fd) {
 
 }  // namespace
 
-CLibrary c_library() { return platform().library; }
-
-const char *missing(Need need) {
-  if (need == Need::own_peak_memory && kEmulated) {
-    return "under an emulator the peak memory is the emulator's";
-  }
-  if (need == Need::small_peak_memory && kSanitized) {
-    return "the sanitizers keep shadow memory of their own, far above the game's";
-  }
-  if (need == Need::bounded_number_memory && kLibcxx) {
-    return "this C++ library keeps every digit of a number in memory";
-  }
-  const char *why = platform().missing[static_cast<int>(need)];
-  if (why == nullptr && need == Need::closed_descriptors) {
-    static const bool closed = stays_closed(0) && stays_closed(1);
-    if (!closed) {
-      why =
-          "a standard descriptor closed at start is open once a program runs here:"
-          " a library preloaded into every process (libfaketime, say) took it";
+const CLibrary &c_library() {
+  const char *name = platform().c_library;
+  for (const CLibrary &library : c_libraries()) {
+    if (std::strcmp(library.name, name) == 0) {
+      return library;
     }
   }
-  return why;
+  std::fprintf(stderr, "platform %s names no C library of the table: %s\n", platform().name, name);
+  std::exit(2);
+}
+
+std::optional<std::string> missing(Need need) {
+  for (const auto &[what, why] : platform().missing) {
+    if (what == need) {
+      return why;
+    }
+  }
+  // The game built here under the sanitizers; another game under test is
+  // a release build.
+  if (need == Need::small_peak_memory && kSanitized && other_program() == nullptr) {
+    return "the sanitizers keep shadow memory of their own, far above the game's";
+  }
+  if (need == Need::preloaded_read) {
+    static const bool replaced = [] {
+      RunOptions options;
+      options.fail_first_read = true;
+      return run_program("", options).first_read_failed;
+    }();
+    if (!replaced) {
+      return "a library preloaded into the game does not replace its read(): it is linked"
+             " statically, runs under an emulator, or reads through stdio";
+    }
+  }
+  if (need == Need::closed_descriptors) {
+    static const bool closed = stays_closed(0) && stays_closed(1);
+    if (!closed) {
+      return "a standard descriptor closed at start is open once a program runs here:"
+             " a library preloaded into every process (libfaketime, say) took it";
+    }
+  }
+  return std::nullopt;
 }
 
 std::string error_text(int error) {
-  // glibc and musl agree but for EIO; Windows' texts are never compared.
+  // The C libraries agree on these, but for EIO; Windows' texts are never
+  // compared, since the tests of its errors need a POSIX program.
   switch (error) {
     case ENOSPC:
       return "No space left on device";
@@ -109,18 +222,18 @@ std::string error_text(int error) {
     case EFBIG:
       return "File too large";
     case EIO:
-      return c_library() == CLibrary::musl ? "I/O error" : "Input/output error";
+      return c_library().eio_text;
     default:
       return std::strerror(error);
   }
 }
 
-int slowness() { return kEmulated ? 5 : kSanitized ? 2 : 1; }
+int slowness() {
+  const bool sanitized = kSanitized && other_program() == nullptr;
+  return platform().slowness * (sanitized ? 2 : 1);
+}
 
-std::string as_written(const std::string &text) {
-  if (!platform().crlf) {
-    return text;
-  }
+std::string with_crlf(const std::string &text) {
   std::string written;
   for (const char c : text) {
     if (c == '\n') {
@@ -131,13 +244,16 @@ std::string as_written(const std::string &text) {
   return written;
 }
 
+std::string as_written(const std::string &text) { return platform().crlf ? with_crlf(text) : text; }
+
 std::string as_read(const std::string &input) {
   return platform().ctrl_z_ends_input ? input.substr(0, input.find('\x1a')) : input;
 }
 
-std::vector<std::string> command_for(const std::string &program) {
-  std::vector<std::string> command = {RPS_TEST_RUNNER};
-  command.push_back(program);
+std::vector<std::string> game_command() {
+  std::vector<std::string> command = platform().runner();
+  const char *program = other_program();
+  command.emplace_back(program != nullptr ? program : RPS_BUILT_PROGRAM);
   return command;
 }
 

@@ -1,24 +1,25 @@
 // What differs between the platforms that the game is tested on, kept in
-// this one place so that every expected dialogue is written once: the C
-// library (whose rand() draws the computer's choices), how a newline is
-// written, how standard input is read, the C library's words for an error,
-// how the program is started, and what a test cannot see through the host
-// or emulator that runs it or the C++ library and sanitizers it is built
-// with. Each platform is a row of one table in platform.cpp, and the
-// build's settings fill in the rest of it there.
+// one table in platform.cpp so that every expected dialogue is written
+// once: the C library (whose rand() draws the computer's choices), how a
+// newline is written, how standard input is read, what runs the game (Wine,
+// Node, qemu) and what a test cannot see through it. The suite is built
+// once; the environment of each run picks the row and the game:
+//
+//   RPS_TEST_PLATFORM  the row: native (the default), libcxx, windows, wasi
+//                      or qemu
+//   RPS_TEST_PROGRAM   the game under test; unset, the one built with the tests
+//   RPS_ARCH           for qemu, the Debian architecture, a row of
+//                      cmake/architectures
 #ifndef RPS_TESTS_PLATFORM_H
 #define RPS_TESTS_PLATFORM_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "c_libraries.h"
+
 namespace rps_test {
-
-// The C libraries whose rand() the game is tested with.
-enum class CLibrary { glibc, windows, musl };
-
-// The C library of the game under test.
-CLibrary c_library();
 
 // What some tests need of the game under test and of what runs it: a host
 // such as Wine or Node, or an emulator such as qemu, may stand between, and
@@ -34,11 +35,18 @@ enum class Need {
   // the game's extraction of an int keeps none of its digits in memory, as
   // libstdc++'s and the Windows runtime's do; libc++ keeps every one
   bounded_number_memory,
+  // the game reads through the C library's read(), which a library
+  // preloaded into it can replace: it is linked dynamically, runs with no
+  // emulator between, and reads other than through stdio (as libc++ does)
+  preloaded_read,
 };
 
-// Why the game under test cannot show what `need` names here, or nullptr
+// Why the game under test cannot show what `need` names here, or nothing
 // when it can.
-const char *missing(Need need);
+std::optional<std::string> missing(Need need);
+
+// The C library of the game under test.
+const CLibrary &c_library();
 
 // The C library's text for `error` (one of ENOSPC, EBADF, EPIPE, EISDIR,
 // EFBIG and EIO), as the game writes it after "rps: read error: " and the like.
@@ -47,6 +55,9 @@ std::string error_text(int error);
 // How many times longer than a native run the game may take here: more
 // under an emulator or the sanitizers.
 int slowness();
+
+// `text` with each newline written as CR LF.
+std::string with_crlf(const std::string &text);
 
 // `text`, written with "\n" line ends, as the game's standard output holds
 // it: on Windows the C runtime writes each newline as CR LF.
@@ -57,22 +68,18 @@ std::string as_written(const std::string &text);
 // treat as the same white space, so the input is otherwise left as it is.
 std::string as_read(const std::string &input);
 
-// The command that runs `program`: through the platform's runner, such as
-// Wine for rps.exe, qemu for another CPU or Node for WebAssembly.
-std::vector<std::string> command_for(const std::string &program);
+// The command that runs the game under test: its path, after the
+// platform's runner, such as Wine for rps.exe, qemu for another CPU or
+// Node for WebAssembly.
+std::vector<std::string> game_command();
 
 }  // namespace rps_test
 
-// Skips a test that needs a POSIX program under test, saying for what.
-#define RPS_SKIP_UNLESS_POSIX(what)                                                     \
-  if (const char *rps_missing = ::rps_test::missing(::rps_test::Need::posix_program)) { \
-    GTEST_SKIP() << rps_missing << ": " << (what);                                      \
-  }
-
-// Skips a test that needs what `need` names, saying why it is missing.
-#define RPS_SKIP_UNLESS(need)                                            \
-  if (const char *rps_missing = ::rps_test::missing(::rps_test::need)) { \
-    GTEST_SKIP() << rps_missing;                                         \
+// Skips the test when the game under test cannot show what `need` names,
+// saying why, and for what the test needed it.
+#define RPS_SKIP_UNLESS(need, for_what)                                   \
+  if (const auto rps_missing = ::rps_test::missing(need)) {               \
+    GTEST_SKIP() << *rps_missing << " (needed for " << (for_what) << ")"; \
   }
 
 #endif

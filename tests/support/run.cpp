@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "compare.h"
 #include "launch.h"
@@ -66,19 +67,33 @@ int terminal_gone_after(const std::string &input) {
   return fd;
 }
 
-// A new, empty regular file, already unlinked, close-on-exec; for a child's
-// standard output whose size is limited, or its input shared with this process.
-int open_scratch_file() {
+// A new, empty regular file, close-on-exec, and its path.
+std::pair<int, std::string> make_scratch_file() {
   const char *folder = std::getenv("TMPDIR");
   std::string path = folder != nullptr ? folder : "/tmp";
-  path += "/rps-output-XXXXXX";
+  path += "/rps-test-XXXXXX";
   const int fd = mkstemp(path.data());
   if (fd < 0) {
     throw std::system_error(errno, std::generic_category(), "mkstemp " + path);
   }
-  unlink(path.c_str());
   fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return {fd, path};
+}
+
+// A new, empty regular file, already unlinked; for a child's standard
+// output whose size is limited, or its input shared with this process.
+int open_scratch_file() {
+  const auto [fd, path] = make_scratch_file();
+  unlink(path.c_str());
   return fd;
+}
+
+// A path free for a file that a child may create.
+std::string scratch_path() {
+  const auto [fd, path] = make_scratch_file();
+  close(fd);
+  unlink(path.c_str());
+  return path;
 }
 
 // A file that holds `input`, its offset at the start.
@@ -121,7 +136,9 @@ std::string contents(int fd, off_t at = 0) {
 // Starts the child with a limit on the size of the files it writes, which
 // it inherits from this process for the moment of its start.
 pid_t start_with_file_limit(const rps_launch::Spawn &spawn, std::size_t limit) {
-  std::signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails with EFBIG
+  // Ignored in this process for good, and so in the child, so that a write
+  // past the limit fails with EFBIG rather than killing the writer.
+  std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);
   rlimit limited = saved;
@@ -141,11 +158,7 @@ pid_t start_with_file_limit(const rps_launch::Spawn &spawn, std::size_t limit) {
 
 // Reads what is ready on `fd` into `sink`; closes `fd` at end of file.
 void drain(int &fd, std::string &sink) {
-  std::array<char, 65536> buffer{};
-  const ssize_t n = read(fd, buffer.data(), buffer.size());
-  if (n > 0) {
-    sink.append(buffer.data(), static_cast<std::size_t>(n));
-  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+  if (!rps_launch::read_some(fd, sink)) {
     close_fd(fd);
   }
 }
@@ -168,18 +181,11 @@ bool exchange(const std::string &input, const RunOptions &options, Clock::time_p
               int &to_child, int &from_out, int &from_err, RunResult &result) {
   std::size_t written = 0;
   while (from_out >= 0 || from_err >= 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
+    // A descriptor already closed is -1, which poll passes over.
+    std::vector<pollfd> fds = {
+        {to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
+    if (!rps_launch::poll_until(fds, deadline)) {
       return false;
-    }
-    std::array<pollfd, 3> fds = {
-        {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}}};
-    if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw std::system_error(errno, std::generic_category(), "poll");
     }
     if (fds[0].revents != 0) {
       feed(to_child, input, written);
@@ -196,6 +202,15 @@ bool exchange(const std::string &input, const RunOptions &options, Clock::time_p
     }
   }
   return true;
+}
+
+// How the child ended, into `result`.
+void record_end(const rps_launch::Ended &ended, RunResult &result) {
+  result.timed_out = ended.timed_out;
+  result.exited = !ended.timed_out && WIFEXITED(ended.status);
+  result.exit_status = result.exited ? WEXITSTATUS(ended.status) : -1;
+  result.signal = !ended.timed_out && WIFSIGNALED(ended.status) ? WTERMSIG(ended.status) : 0;
+  result.end = rps_launch::describe(ended);
 }
 
 // The child's standard input where it is not a pipe that this process
@@ -240,9 +255,10 @@ long peak_memory_kib(int fd, Clock::time_point deadline) {
 
 }  // namespace
 
-RunResult run_program(const std::string &path, const std::string &input,
-                      const RunOptions &options) {
-  // A child that stops reading must not kill the test with SIGPIPE.
+RunResult run_program(const std::string &input, const RunOptions &options) {
+  // A child that stops reading must not kill the test with SIGPIPE. This
+  // holds for the whole test process from here on; the child gets SIGPIPE
+  // at its default action all the same (Spawn::ignore_sigpipe).
   std::signal(SIGPIPE, SIG_IGN);
   Pipe in;
   Pipe out;
@@ -252,7 +268,7 @@ RunResult run_program(const std::string &path, const std::string &input,
   if (options.measure_memory) {
     spawn.argv.emplace_back(RPS_PEAK_MEMORY);
   }
-  for (const std::string &arg : command_for(path)) {
+  for (const std::string &arg : game_command()) {
     spawn.argv.push_back(arg);
   }
   Fd in_file(input_other_than_a_pipe(input, options));
@@ -266,10 +282,14 @@ RunResult run_program(const std::string &path, const std::string &input,
                                     : out.write_end.fd,
                err.write_end.fd,
                options.measure_memory ? measure.write_end.fd : rps_launch::kClosed};
-  spawn.environment = options.environment;
-  if (options.ignore_sigpipe) {
-    spawn.sigpipe = rps_launch::Spawn::Sigpipe::ignored;
+  const std::string failed_read_mark = options.fail_first_read ? scratch_path() : "";
+  if (options.fail_first_read) {
+    spawn.environment = {std::string("LD_PRELOAD=") + RPS_FAILED_READ_SHIM,
+                         "RPS_FAILED_READ_MARK=" + failed_read_mark,
+                         // The sanitizers' runtime then comes second, which they allow.
+                         "ASAN_OPTIONS=verify_asan_link_order=0"};
   }
+  spawn.ignore_sigpipe = options.ignore_sigpipe;
   const bool feeds_input = spawn.fds[0] == in.read_end.fd && !input.empty();
   const pid_t pid =
       limited ? start_with_file_limit(spawn, options.stdout_capacity) : rps_launch::start(spawn);
@@ -283,6 +303,9 @@ RunResult run_program(const std::string &path, const std::string &input,
   close_fd(out.write_end.fd);
   close_fd(err.write_end.fd);
   close_fd(measure.write_end.fd);
+  // A write of more input than the pipe holds must not block while the
+  // child, waiting for its own output to be read, has stopped reading:
+  // exchange() writes only what the pipe takes and reads in between.
   fcntl(in.write_end.fd, F_SETFL, O_NONBLOCK);
   if (!feeds_input) {
     close_fd(in.write_end.fd);
@@ -298,11 +321,7 @@ RunResult run_program(const std::string &path, const std::string &input,
   close_fd(out.read_end.fd);
   close_fd(err.read_end.fd);
   const rps_launch::Ended ended = rps_launch::wait_until(pid, in_time ? deadline : Clock::now());
-  result.timed_out = ended.timed_out;
-  result.exited = !ended.timed_out && WIFEXITED(ended.status);
-  result.exit_status = result.exited ? WEXITSTATUS(ended.status) : -1;
-  result.signal = !ended.timed_out && WIFSIGNALED(ended.status) ? WTERMSIG(ended.status) : 0;
-  result.end = rps_launch::describe(ended);
+  record_end(ended, result);
   if (options.measure_memory) {
     result.max_rss_kib =
         peak_memory_kib(measure.read_end.fd, Clock::now() + std::chrono::seconds(10));
@@ -310,15 +329,16 @@ RunResult run_program(const std::string &path, const std::string &input,
   if (limited) {
     result.out = contents(out_file.fd);
   }
+  result.first_read_failed = options.fail_first_read && unlink(failed_read_mark.c_str()) == 0;
   if (options.input_in_file) {
     result.input_left = contents(in_file.fd, lseek(in_file.fd, 0, SEEK_CUR));
   }
   return result;
 }
 
-::testing::AssertionResult plays(const std::string &path, const std::string &input,
-                                 const std::string &expected, const RunOptions &options) {
-  const RunResult run = run_program(path, input, options);
+::testing::AssertionResult plays(const std::string &input, const std::string &expected,
+                                 const RunOptions &options) {
+  const RunResult run = run_program(input, options);
   const ::testing::AssertionResult text = same_output("expected", "output", expected, run.out);
   if (succeeded(run) && run.err.empty() && text) {
     return ::testing::AssertionSuccess();

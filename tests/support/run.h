@@ -48,37 +48,35 @@ struct RunOptions {
   std::chrono::milliseconds timeout = std::chrono::milliseconds(10000) * slowness();
   // Measure the program's peak memory, through a small launcher process.
   bool measure_memory = false;
-  // Variables set for the child beside this process's, as "NAME=value".
-  std::vector<std::string> environment;
+  // Preload into the game a library that fails its first read() of
+  // standard input with EIO, as a flaky device might, once.
+  bool fail_first_read = false;
 };
 
 struct RunResult {
   std::string out;
   std::string err;
   bool timed_out = false;
-  bool exited = false;     // ended through exit or return from main
-  int exit_status = -1;    // when exited
-  int signal = 0;          // the signal that ended it, when not exited
-  long max_rss_kib = -1;   // peak resident memory, with measure_memory
-  std::string input_left;  // with input_in_file: the file past where the game left it
-  std::string end;         // how it ended, in words, for failure messages
+  bool exited = false;             // ended through exit or return from main
+  int exit_status = -1;            // when exited
+  int signal = 0;                  // the signal that ended it, when not exited
+  long max_rss_kib = -1;           // peak resident memory, with measure_memory
+  std::string input_left;          // with input_in_file: the file past where the game left it
+  bool first_read_failed = false;  // with fail_first_read: the preloaded library failed a read
+  std::string end;                 // how it ended, in words, for failure messages
 };
 
-// Runs the program at `path`, feeding it `input` on standard input.
-RunResult run_program(const std::string &path, const std::string &input,
-                      const RunOptions &options = {});
-
-// Describes how the run ended, for failure messages.
-inline const std::string &describe_end(const RunResult &result) { return result.end; }
+// Runs the game under test, feeding it `input` on standard input.
+RunResult run_program(const std::string &input, const RunOptions &options = {});
 
 // Whether the run ended as a game should: through exit with status 0.
 inline bool succeeded(const RunResult &result) { return result.exited && result.exit_status == 0; }
 
-// Plays `input` through the program at `path` and checks that it succeeds,
+// Plays `input` through the game under test and checks that it succeeds,
 // writes `expected` (as this platform writes it) and nothing on standard
 // error; the failure message says each way in which it did not.
-::testing::AssertionResult plays(const std::string &path, const std::string &input,
-                                 const std::string &expected, const RunOptions &options = {});
+::testing::AssertionResult plays(const std::string &input, const std::string &expected,
+                                 const RunOptions &options = {});
 
 }  // namespace rps_test
 

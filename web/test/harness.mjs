@@ -1,7 +1,7 @@
 // What the browser tests and the web benchmark share: the built site served
 // as a static host serves it, and Debian's Chromium.
 //
-// RPS_SITE names the site's folder (default: build-web/site), CHROMIUM the
+// RPS_SITE names the site's folder (default: build/web/site), CHROMIUM the
 // browser (default: chromium on the PATH).
 import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-export const site = resolve(process.env.RPS_SITE ?? join(web, '..', 'build-web', 'site'));
+export const site = resolve(process.env.RPS_SITE ?? join(web, '..', 'build', 'web', 'site'));
 
 // Serves the site with sirv on a free port of 127.0.0.1, the precompressed
 // copies included; close() stops it.

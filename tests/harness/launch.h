@@ -1,9 +1,10 @@
 // Starts a program with chosen descriptors on 0 to 3, reads what it writes
 // with a deadline, and waits for it; the one way that the tests and the
 // benchmark start a process and read from it.
-#ifndef RPS_TOOLS_LAUNCH_H
-#define RPS_TOOLS_LAUNCH_H
+#ifndef RPS_HARNESS_LAUNCH_H
+#define RPS_HARNESS_LAUNCH_H
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <array>
@@ -19,15 +20,14 @@ constexpr int kClosed = -1;   // nothing: the descriptor is closed
 constexpr int kInherit = -2;  // whatever this process has there
 
 struct Spawn {
-  std::vector<std::string> argv;  // argv[0] is the program's path
+  // argv[0] is the program: a path, or a name looked up on the PATH.
+  std::vector<std::string> argv;
   std::array<int, 4> fds = {kInherit, kInherit, kInherit, kClosed};
-  // How the child starts with SIGPIPE: at its default action whatever this
-  // process does, ignored (as some launchers and shells leave it; this
-  // process then ignores it too), or as this process has it.
-  enum class Sigpipe { default_action, ignored, inherited };
-  Sigpipe sigpipe = Sigpipe::default_action;
-  // A process group of its own, so that a time-out can end all of it.
-  bool own_group = true;
+  // SIGPIPE at its default action in the child, whatever this process
+  // does; or ignored, as some launchers and shells leave it (this process
+  // then ignores it too, for good: the setting passes through exec only
+  // from the process that starts the child).
+  bool ignore_sigpipe = false;
   // Variables that the child finds beside this process's, as "NAME=value".
   std::vector<std::string> environment;
 };
@@ -53,9 +53,17 @@ struct Ended {
   int status = 0;          // as waitpid reports it
 };
 
-// Waits for the child; at the deadline kills its process group (or the
-// child alone) and still reaps it.
+// Waits for the child; at the deadline kills its process group, which it
+// leads, and still reaps it.
 Ended wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
+// Waits until one of `fds` is ready for what its events ask, or the
+// deadline passes; false on the deadline.
+bool poll_until(std::vector<pollfd> &fds, std::chrono::steady_clock::time_point deadline);
+
+// Reads what is ready on `fd` into `sink`; false once the writer has closed
+// its end or the read failed, true while more may come.
+bool read_some(int fd, std::string &sink);
 
 // Reads from `fd` into `sink` until `enough` says that `sink` holds enough,
 // the writer closes its end, or the deadline passes; false on the deadline.

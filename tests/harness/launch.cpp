@@ -88,8 +88,9 @@ pid_t start(const Spawn &spawn) {
     if (source == kClosed) {
       posix_spawn_file_actions_addclose(&plan.actions, target);
     } else if (source != kInherit) {
-      // A copy above the targets, so that no move onto 0 to 3 overwrites a
-      // source still to be moved, and no source is its own target.
+      // A copy at 10 or above, clear of the targets 0 to 3, so that no move
+      // onto a target overwrites a source still to be moved and no source
+      // is its own target (dup2 onto itself would keep close-on-exec).
       const int copy = fcntl(source, F_DUPFD_CLOEXEC, 10);
       if (copy < 0) {
         fail(errno, "fcntl(F_DUPFD_CLOEXEC)");
@@ -99,23 +100,26 @@ pid_t start(const Spawn &spawn) {
     }
   }
 
+  // A signal mask passes through exec: one that this process or its test
+  // runner has blocked would leave the game deaf to it, so the child starts
+  // with none.
   short flags = POSIX_SPAWN_SETSIGMASK;
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&plan.attributes, &none);
-  if (spawn.sigpipe == Spawn::Sigpipe::default_action) {
+  if (spawn.ignore_sigpipe) {
+    std::signal(SIGPIPE, SIG_IGN);  // an ignored signal stays ignored through exec
+  } else {
     sigset_t pipe_signal;
     sigemptyset(&pipe_signal);
     sigaddset(&pipe_signal, SIGPIPE);
     posix_spawnattr_setsigdefault(&plan.attributes, &pipe_signal);
     flags |= POSIX_SPAWN_SETSIGDEF;
-  } else if (spawn.sigpipe == Spawn::Sigpipe::ignored) {
-    std::signal(SIGPIPE, SIG_IGN);  // an ignored signal stays ignored through exec
   }
-  if (spawn.own_group) {
-    posix_spawnattr_setpgroup(&plan.attributes, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
+  // A process group of its own, so that a time-out ends all of it: Wine's,
+  // Node's or qemu's processes as well as the game.
+  posix_spawnattr_setpgroup(&plan.attributes, 0);
+  flags |= POSIX_SPAWN_SETPGROUP;
   posix_spawnattr_setflags(&plan.attributes, flags);
 
   std::vector<char *> argv;
@@ -133,9 +137,9 @@ pid_t start(const Spawn &spawn) {
   envp.push_back(nullptr);
   pid_t pid = -1;
   const int error =
-      posix_spawn(&pid, argv[0], &plan.actions, &plan.attributes, argv.data(), envp.data());
+      posix_spawnp(&pid, argv[0], &plan.actions, &plan.attributes, argv.data(), envp.data());
   if (error != 0) {
-    fail(error, ("posix_spawn " + spawn.argv[0]).c_str());
+    fail(error, ("posix_spawnp " + spawn.argv[0]).c_str());
   }
   return pid;
 }
@@ -152,37 +156,49 @@ Ended wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
     }
     if (done == 0 && std::chrono::steady_clock::now() >= deadline) {
       ended.timed_out = true;
-      // The whole group when the child leads one, else the child alone.
-      if (kill(-pid, SIGKILL) != 0) {
-        kill(pid, SIGKILL);
-      }
+      kill(-pid, SIGKILL);
     } else if (done == 0) {
+      // waitpid cannot wait with a deadline; polling every 200 µs notices
+      // a quick game's end at once and costs little while a slow one runs.
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   }
 }
 
-bool read_until(int fd, std::string &sink, std::chrono::steady_clock::time_point deadline,
-                const std::function<bool(const std::string &)> &enough) {
-  while (!enough || !enough(sink)) {
+bool poll_until(std::vector<pollfd> &fds, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       return false;
     }
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    const int polled = poll(fds.data(), fds.size(), static_cast<int>(left.count()));
+    if (polled > 0) {
+      return true;
+    }
     if (polled < 0 && errno != EINTR) {
-      throw std::system_error(errno, std::generic_category(), "poll");
+      fail(errno, "poll");
     }
-    if (polled <= 0) {
-      continue;
+  }
+}
+
+bool read_some(int fd, std::string &sink) {
+  std::array<char, 65536> buffer{};
+  const ssize_t n = read(fd, buffer.data(), buffer.size());
+  if (n > 0) {
+    sink.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+bool read_until(int fd, std::string &sink, std::chrono::steady_clock::time_point deadline,
+                const std::function<bool(const std::string &)> &enough) {
+  std::vector<pollfd> ready = {{fd, POLLIN, 0}};
+  while (!enough || !enough(sink)) {
+    if (!poll_until(ready, deadline)) {
+      return false;
     }
-    std::array<char, 4096> buffer{};
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n > 0) {
-      sink.append(buffer.data(), static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    if (!read_some(fd, sink)) {
       return true;  // the writer has closed its end
     }
   }
