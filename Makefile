@@ -57,6 +57,11 @@ sanitize:
 SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
                              tests/harness/*.cpp tests/harness/*.h bench/*.cpp))
 
+SHELL_SCRIPTS := $(sort $(wildcard .ci/run .ci/check-* tools/*.sh tests/*.sh) debian/tests/smoke \
+                        debian/tests/end-to-end)
+
+# Every language of the tree: C++ (clang-format, clang-tidy), the shell
+# scripts and the manual page.
 lint:
 	clang-format --dry-run --Werror $(SOURCES)
 	$(call configure,dev,$(DEV_DIR)) >/dev/null
@@ -65,8 +70,11 @@ lint:
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) \
 	  | xargs -P $(JOBS) -n 1 clang-tidy -p $(DEV_DIR) --quiet 2>&1 \
 	  | { grep -v ' warnings generated\.$$' || true; }
+	shellcheck -x $(SHELL_SCRIPTS)
 	@warnings=$$(groff -man -ww -z man/rps.6 2>&1); \
 	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
+	@echo "lint: passed: clang-format and clang-tidy on $(words $(SOURCES)) C++ files," \
+	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts, groff on man/rps.6"
 
 install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

@@ -11,6 +11,7 @@ elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ]; then
   [ "$q" -gt 0 ] && quota="$q $(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us)"
 fi
 if [ -n "$quota" ]; then
+  # shellcheck disable=SC2086 # the quota and the period, split
   set -- $quota
   allowed=$((($1 + $2 - 1) / $2))
   [ "$allowed" -lt "$cpus" ] && cpus=$allowed

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the project's shell scripts (and read by the Makefile): the
 # facts about the project that more than one of them needs, each read from
 # its one home. Run from the top of the source tree.
@@ -51,4 +52,21 @@ quietly() {
   tail -n 40 "$log" >&2
   echo "$name: $* failed; the whole log is $log" >&2
   return 1
+}
+
+# packages TARGET...: the Debian packages of the targets named in
+# tools/packages (every target's for all-targets), one a line, each
+# {triplet} spelt out for every architecture of cmake/architectures.
+packages() {
+  local triplets
+  triplets=$(awk '!/^#/ { print $2 }' cmake/architectures)
+  awk -v want=" $* " '!/^#/ && NF > 1 && (want == " all-targets " || index(want, " " $1 " ")) {
+      for (i = 2; i <= NF; i++) print $i
+    }' tools/packages |
+    while read -r package; do
+      case $package in
+        *'{triplet}'*) for t in $triplets; do echo "${package//\{triplet\}/$t}"; done ;;
+        *) echo "$package" ;;
+      esac
+    done | sort -u
 }
