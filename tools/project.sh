@@ -54,19 +54,34 @@ quietly() {
   return 1
 }
 
-# packages TARGET...: the Debian packages of the targets named in
-# tools/packages (every target's for all-targets), one a line, each
-# {triplet} spelt out for every architecture of cmake/architectures.
+# packages TARGET...: the Debian packages of the targets named, as rows of
+# tools/packages (every row for all-targets), one a line. A word +ROW brings
+# in that row's packages; each {triplet} is spelt out for every
+# architecture of cmake/architectures.
 packages() {
-  local triplets
+  local triplets rows
   triplets=$(awk '!/^#/ { print $2 }' cmake/architectures)
-  awk -v want=" $* " '!/^#/ && NF > 1 && (want == " all-targets " || index(want, " " $1 " ")) {
-      for (i = 2; i <= NF; i++) print $i
-    }' tools/packages |
-    while read -r package; do
-      case $package in
-        *'{triplet}'*) for t in $triplets; do echo "${package//\{triplet\}/$t}"; done ;;
-        *) echo "$package" ;;
+  if [ "$*" = all-targets ]; then
+    mapfile -t rows < <(awk '!/^#/ && NF { print $1 }' tools/packages)
+    set -- "${rows[@]}"
+  fi
+  _row_packages "$@" | while read -r package; do
+    case $package in
+      *'{triplet}'*) for t in $triplets; do echo "${package//\{triplet\}/$t}"; done ;;
+      *) echo "$package" ;;
+    esac
+  done | sort -u
+}
+
+_row_packages() {
+  local target word words
+  for target in "$@"; do
+    read -r -a words < <(awk -v t="$target" '$1 == t { $1 = ""; print }' tools/packages)
+    for word in "${words[@]}"; do
+      case $word in
+        +*) _row_packages "${word#+}" ;;
+        *) echo "$word" ;;
       esac
-    done | sort -u
+    done
+  done
 }
