@@ -29,11 +29,16 @@ DEV_DIR := build/dev$(RPS_BUILD_SUFFIX)
 # CMakeLists.txt changes.
 configure = [ -f $(2)/Makefile ] || cmake --preset $(1) --fresh $(COMPILER)
 
+# $(call ctest,PRESET,DIR[,WRAPPER]): runs the tests of the test preset
+# PRESET (in DIR), through WRAPPER when one is named, then names each test
+# that was skipped, and why.
+ctest = $(3) ctest --preset $(1) --parallel $(JOBS); status=$$?; bash tools/skipped.sh $(2); exit $$status
+
 # $(call build_and_test,PRESET,DIR): configure, build and run every test.
 define build_and_test
 	cmake --preset $(1) $(if $(wildcard $(2)/Makefile),,--fresh) $(COMPILER) >/dev/null
 	cmake --build --preset $(1) --parallel $(JOBS)
-	ctest --preset $(1) --parallel $(JOBS)
+	$(call ctest,$(1),$(2))
 endef
 
 all:
@@ -127,7 +132,7 @@ define other_platform
 	cmake --build --preset dev --parallel $(JOBS)
 	$(call configure,$(1),$(3))
 	cmake --build --preset $(1) --parallel $(JOBS)
-	$(2) ctest --preset $(1) --parallel $(JOBS)
+	$(call ctest,$(1),$(DEV_DIR),$(2))
 endef
 
 windows:

@@ -46,6 +46,7 @@ class Conversation : public ::testing::TestWithParam<Console> {
     spawn.argv = game_command();
     if (GetParam() == Console::terminal) {
       RPS_SKIP_UNLESS(Need::posix_program, "a pseudo-terminal");
+      RPS_SKIP_UNLESS(Need::terminal, "a conversation on a terminal");
       const std::array<int, 2> pair = rps_launch::open_terminal();
       from_game_ = pair[0];
       const int terminal = pair[1];

@@ -62,13 +62,8 @@ std::vector<Case> cases() {
                  "exit status 1"});
   RunOptions terminal_gone_out;
   terminal_gone_out.stdout_terminal_gone = true;
-  all.push_back({"OutputATerminalWhoseOtherSideHasGone",
-                 {},
-                 answers({c, 1}),
-                 terminal_gone_out,
-                 "",
-                 write_error + error_text(EIO) + "\n",
-                 "exit status 1"});
+  all.push_back({"OutputATerminalWhoseOtherSideHasGone", Need::terminal, answers({c, 1}),
+                 terminal_gone_out, "", write_error + error_text(EIO) + "\n", "exit status 1"});
   RunOptions directory;
   directory.stdin_file = "/";
   all.push_back({"InputADirectory", Need::directory_read, "", directory, kMenu,
@@ -83,23 +78,14 @@ std::vector<Case> cases() {
   RunOptions terminal_gone;
   terminal_gone.read_error_after_input = true;
   const std::string eio = read_error + error_text(EIO) + "\n";
-  all.push_back({"ReadErrorAtTheMenu", {}, "", terminal_gone, kMenu, eio, "exit status 1"});
   all.push_back(
-      {"ReadErrorInsideALineWithNoNumber", {}, "rock", terminal_gone, kMenu, eio, "exit status 1"});
-  all.push_back({"ReadErrorInsideANumberTooLargeForAnInt",
-                 {},
-                 "99999999999",
-                 terminal_gone,
-                 kMenu,
-                 eio,
-                 "exit status 1"});
-  all.push_back({"ReadErrorAtThePlayAgainPrompt",
-                 {},
-                 one_game,
-                 terminal_gone,
-                 expected_dialogue(one_game),
-                 eio,
-                 "exit status 1"});
+      {"ReadErrorAtTheMenu", Need::terminal, "", terminal_gone, kMenu, eio, "exit status 1"});
+  all.push_back({"ReadErrorInsideALineWithNoNumber", Need::terminal, "rock", terminal_gone, kMenu,
+                 eio, "exit status 1"});
+  all.push_back({"ReadErrorInsideANumberTooLargeForAnInt", Need::terminal, "99999999999",
+                 terminal_gone, kMenu, eio, "exit status 1"});
+  all.push_back({"ReadErrorAtThePlayAgainPrompt", Need::terminal, one_game, terminal_gone,
+                 expected_dialogue(one_game), eio, "exit status 1"});
 
   all.push_back({"InputEndsAtTheMenu", {}, "", {}, kMenu, "", "exit status 0"});
   all.push_back({"InputEndsAtThePlayAgainPrompt",

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "launch.h"
@@ -195,6 +196,21 @@ std::optional<std::string> missing(Need need) {
     if (!replaced) {
       return "a library preloaded into the game does not replace its read(): it is linked"
              " statically, runs under an emulator, or reads through stdio";
+    }
+  }
+  if (need == Need::terminal) {
+    static const std::string why = [] {
+      try {
+        for (const int fd : rps_launch::open_terminal()) {
+          close(fd);
+        }
+        return std::string();
+      } catch (const std::system_error &error) {
+        return std::string("no pseudo-terminal here (") + error.what() + "): mount /dev/pts";
+      }
+    }();
+    if (!why.empty()) {
+      return why;
     }
   }
   if (need == Need::closed_descriptors) {

@@ -39,6 +39,9 @@ enum class Need {
   // preloaded into it can replace: it is linked dynamically, runs with no
   // emulator between, and reads other than through stdio (as libc++ does)
   preloaded_read,
+  // a pseudo-terminal can be opened here: /dev/pts is mounted, as a
+  // container or a chroot may not have it
+  terminal,
 };
 
 // Why the game under test cannot show what `need` names here, or nothing
