@@ -1,9 +1,11 @@
 # Checks that every file that states the release's version states the one
 # that project() in CMakeLists.txt gives, so that a release cannot ship two,
-# and that the manual page bears the changelog's date.
+# that the shell scripts read that same version, and that the manual page
+# bears the changelog's date.
 foreach(check
     "man/rps.6|^\\.TH RPS 6 [^\n]* \"rps ([^\"]*)\""
-    "debian/changelog|^rps \\(([^)]*)\\)")
+    "debian/changelog|^rps \\(([^)]*)\\)"
+    "web/package.json|\"version\": \"([^\"]*)\"")
   string(REPLACE "|" ";" check "${check}")
   list(GET check 0 file)
   list(GET check 1 pattern)
@@ -15,6 +17,11 @@ foreach(check
     message(FATAL_ERROR "${file} says ${CMAKE_MATCH_1}, CMakeLists.txt says ${VERSION}")
   endif()
 endforeach()
+execute_process(COMMAND bash -c ". tools/project.sh && project_version"
+  WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE shell_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT shell_version STREQUAL VERSION)
+  message(FATAL_ERROR "tools/project.sh reads the version as \"${shell_version}\", CMakeLists.txt says ${VERSION}")
+endif()
 
 # The release's date: the changelog's entry gives it (and so the package's
 # timestamps); the manual page must state the same day.
