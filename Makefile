@@ -142,7 +142,8 @@ serve-web: web/node_modules/.package-lock.json
 	web/node_modules/.bin/sirv build-web/site --host 127.0.0.1 --port 8000 --quiet
 
 # What a release page offers, each file tested before it is listed, and
-# their checksums; SIGN=<gpg key id> signs the checksums too.
+# their checksums; SIGN=<gpg key id> signs the checksums too and writes the
+# key beside them as KEYS (README.md must name its fingerprint).
 release:
 	JOBS=$(JOBS) SIGN=$(SIGN) bash tools/release.sh
 

@@ -261,7 +261,7 @@ cp "${debs[@]}" "$out/"
 
 (cd "$out" && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
 if [ -n "${SIGN:-}" ]; then
-  bash tools/sign.sh "$out/SHA256SUMS" "$SIGN"
+  bash tools/sign.sh "$out" "$SIGN"
 fi
 say "$out:"
 (cd "$out" && ls -l)
