@@ -140,6 +140,11 @@ stage_linux() {
 
   glibc=$(awk '$2 == "__GLIBC__" { major = $3 } $2 == "__GLIBC_MINOR__" { print major "." $3 }' \
     "$include/features.h")
+  # The headers' version must be the package's, or the notice names another library.
+  if [[ $(field "$libc" Version) != "$glibc"-* ]]; then
+    echo "release: $include/features.h says glibc $glibc, $libc is $(field "$libc" Version)" >&2
+    exit 1
+  fi
   fill glibc.txt GLIBC_VERSION="$glibc" \
     GLIBC_NOTICE="$(sed -n '1,/\*\//{s|^/\* ||;s|^   ||;s|  \*/$||;p}' "$include/features.h")" \
     >"$stage/$name/licenses/glibc.txt"
