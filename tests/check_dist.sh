@@ -4,6 +4,8 @@
 # refuses, fails with the reason and writes nothing; and the tarball,
 # unpacked inside another git repository, packs itself to the same bytes.
 set -euo pipefail
+# git's reasons in English, as they are looked for.
+export LC_ALL=C LANGUAGE=
 tools=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,14 +54,14 @@ for dir in /usr/local/bin /usr/bin /bin; do
 done
 refused no-git 'git, which is not installed' env PATH="$work/bin"
 
-# A clone of another user's: root's real check, or git's own switch for it.
-if [ "$(id -u)" = 0 ]; then
-  chown -R nobody "$clone"
+# A clone of another user's: made so by root where it can (not in a user
+# namespace that maps no other user), else by git's own switch for it.
+if [ "$(id -u)" = 0 ] && chown -R nobody "$clone" 2>/dev/null; then
   refused dubious 'dubious ownership' env
-  chown -R 0 "$clone"
 else
   refused dubious 'dubious ownership' env GIT_TEST_ASSUME_DIFFERENT_OWNER=1
 fi
+chown -R "$(id -u)" "$clone" 2>/dev/null || true
 
 # Unpacked in another repository's tree, the tarball packs its own files.
 git init -q "$work/outer"

@@ -6,6 +6,8 @@
 # signature by the fingerprint the README names, and a failure once a byte
 # of the list changes.
 set -euo pipefail
+# gpg's answers in English, as the README quotes them.
+export LC_ALL=C LANGUAGE=
 source_dir=$1
 work=$(mktemp -d)
 cleanup() {
