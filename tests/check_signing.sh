@@ -36,6 +36,14 @@ echo 'rock paper scissors' >"$release/rps.txt"
 cp "$source_dir/tools/sign.sh" "$work/tree/tools/"
 cp "$source_dir/README.md" "$work/tree/README.md"
 
+# Refused before a release builds: a key the README does not name, and one
+# not in the keyring at all.
+for key in test@example.invalid absent@example.invalid; do
+  if bash "$work/tree/tools/sign.sh" --check "$key" 2>"$work/refused"; then
+    fail "sign.sh --check passed $key, which the README does not name"
+  fi
+  grep -q 'is not the release key that README.md names' "$work/refused" || fail "$key refused without the reason: $(cat "$work/refused")"
+done
 if bash "$work/tree/tools/sign.sh" "$release" test@example.invalid 2>"$work/refused"; then
   fail "a key that the README does not name signed the release"
 fi
@@ -44,6 +52,7 @@ grep -q 'is not the release key that README.md names' "$work/refused" || fail "r
 
 sed -i "s/^The release key's fingerprint: .*/The release key's fingerprint: \`$grouped\`./" "$work/tree/README.md"
 grep -q "$grouped" "$work/tree/README.md" || fail "the README has no line for the release key's fingerprint"
+bash "$work/tree/tools/sign.sh" --check test@example.invalid
 bash "$work/tree/tools/sign.sh" "$release" test@example.invalid
 
 # A user's side: an empty keyring, the gpg commands of the Download

@@ -208,6 +208,7 @@ check_static() {
   fi
 }
 
+[ -z "${SIGN:-}" ] || bash tools/sign.sh --check "$SIGN"
 fresh "$out"
 say "source"
 bash tools/dist.sh "$out/rps-$version.tar.gz"
