@@ -101,27 +101,11 @@ dist:
 	bash tools/dist.sh $(DIST)
 	@echo $(DIST)
 
-# The source package and the binary one, from the release tarball, so that
-# nothing is written to the source folders and two builds of one commit are
-# the same to the byte; their tests run inside the package build. With
-# ARCH=<arch> the binary package alone is cross-built, without its tests,
-# which cannot run here.
-DEB_DIR := build/deb
-ifdef ARCH
-deb: export DEB_BUILD_OPTIONS := nocheck
-DEB_BUILD := -a$(ARCH) -B -Pnocheck
-DEB_ARCH := $(ARCH)
-else
-DEB_BUILD := -J$(JOBS)
-DEB_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
-endif
-deb: dist
-	rm -rf $(DEB_DIR)/rps-$(VERSION) $(DEB_DIR)/*_$(DEB_ARCH).*
-	mkdir -p $(DEB_DIR)
-	tar -xzf $(DIST) -C $(DEB_DIR)
-	cd $(DEB_DIR)/rps-$(VERSION) && dpkg-buildpackage -us -uc $(DEB_BUILD)
-	lintian --fail-on error,warning --display-info --pedantic $(DEB_DIR)/rps_$(VERSION)_$(DEB_ARCH).changes
-	@ls $(DEB_DIR)/*_$(DEB_ARCH).deb
+# The source package and the binary one in build/deb/, from the release
+# tarball; with ARCH=<arch> the binary package alone, cross-built without
+# its tests (tools/deb.sh).
+deb:
+	JOBS=$(JOBS) bash tools/deb.sh $(ARCH)
 
 # $(call other_platform,PRESET,WRAPPER,DIR): builds the game for another
 # platform, and the developer build's end-to-end tests (once: they pick the
@@ -176,7 +160,8 @@ serve-web: web/node_modules/.package-lock.json
 	web/node_modules/.bin/sirv build/web/site --host 127.0.0.1 --port 8000 --quiet
 
 # What a release page offers, each file tested before it is listed, and
-# their checksums; SIGN=<gpg key id> signs the checksums too.
+# their checksums; SIGN=<gpg key id> signs the checksums too and writes the
+# key beside them as KEYS (README.md must name its fingerprint).
 release:
 	JOBS=$(JOBS) SIGN=$(SIGN) bash tools/release.sh
 

@@ -1,30 +1,78 @@
 #!/usr/bin/env bash
-# The release's signing step, with a throwaway key in a GNUPGHOME of its
-# own: the signature of a checksum list verifies, and fails to once a
-# byte of the list changes.
+# The release's signing step (tools/sign.sh) with a throwaway key: a key
+# that the README does not name is refused; once it is named, the checksum
+# list is signed and the key written beside it as KEYS, and a user with an
+# empty keyring who runs the README's gpg steps as written sees a good
+# signature by the fingerprint the README names, and a failure once a byte
+# of the list changes.
 set -euo pipefail
-sign=$1
+# gpg's answers in English, as the README quotes them.
+export LC_ALL=C LANGUAGE=
+source_dir=$1
 if ! command -v gpg >/dev/null; then
   echo "skipped: gpg is not installed"
   exit 0
 fi
 work=$(mktemp -d)
-export GNUPGHOME=$work/gnupg
 cleanup() {
-  gpgconf --kill all 2>/dev/null || true
+  for home in "$work/signer" "$work/user"; do
+    GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+export GNUPGHOME=$work/signer
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-generate-key 'rps release test <test@example.invalid>' ed25519 sign never
-echo 'rock paper scissors' >"$work/rps.txt"
-(cd "$work" && sha256sum rps.txt >SHA256SUMS)
+fingerprint=$(gpg --batch --with-colons --fingerprint test@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+# As gpg prints it: ten groups of four, two spaces after the fifth.
+grouped=$(sed 's/..../& /g; s/ $//; s/^\(\(.... \)\{4\}....\) /\1  /' <<<"$fingerprint")
 
-bash "$sign" "$work/SHA256SUMS" test@example.invalid
-gpg --batch --quiet --verify "$work/SHA256SUMS.asc" "$work/SHA256SUMS"
-printf '0' >>"$work/SHA256SUMS" # one byte more
-if gpg --batch --quiet --verify "$work/SHA256SUMS.asc" "$work/SHA256SUMS" 2>/dev/null; then
-  echo "a changed checksum list still verifies" >&2
-  exit 1
+release=$work/release
+mkdir -p "$release" "$work/tree/tools"
+echo 'rock paper scissors' >"$release/rps.txt"
+(cd "$release" && sha256sum rps.txt >SHA256SUMS)
+cp "$source_dir/tools/sign.sh" "$work/tree/tools/"
+cp "$source_dir/README.md" "$work/tree/README.md"
+
+# Refused before a release builds: a key the README does not name, and one
+# not in the keyring at all.
+for key in test@example.invalid absent@example.invalid; do
+  if bash "$work/tree/tools/sign.sh" --check "$key" 2>"$work/refused"; then
+    fail "sign.sh --check passed $key, which the README does not name"
+  fi
+  grep -q 'is not the release key that README.md names' "$work/refused" || fail "$key refused without the reason: $(cat "$work/refused")"
+done
+if bash "$work/tree/tools/sign.sh" "$release" test@example.invalid 2>"$work/refused"; then
+  fail "a key that the README does not name signed the release"
 fi
-echo "signed, verified, and a changed list refused"
+grep -q 'is not the release key that README.md names' "$work/refused" || fail "refused without the reason: $(cat "$work/refused")"
+[ ! -e "$release/SHA256SUMS.asc" ] || fail "the refused key left a signature"
+
+sed -i "s/^The release key's fingerprint: .*/The release key's fingerprint: \`$grouped\`./" "$work/tree/README.md"
+grep -q "$grouped" "$work/tree/README.md" || fail "the README has no line for the release key's fingerprint"
+bash "$work/tree/tools/sign.sh" --check test@example.invalid
+bash "$work/tree/tools/sign.sh" "$release" test@example.invalid
+
+# A user's side: an empty keyring, the gpg commands of the Download
+# section's code blocks.
+export GNUPGHOME=$work/user
+mkdir -m 700 "$GNUPGHOME"
+steps=$(sed -n '/^### Download$/,/^### [^D]/p' "$source_dir/README.md" |
+  awk '/^```/ { code = !code; next } code && /^gpg /')
+[ -n "$steps" ] || fail "no gpg steps in the README's Download section"
+(cd "$release" && bash -e -c "$steps") >"$work/said" 2>&1 || fail "the README's steps failed: $(cat "$work/said")"
+grep -q 'Good signature' "$work/said" || fail "no good signature: $(cat "$work/said")"
+grep -q "Primary key fingerprint: $grouped\$" "$work/said" ||
+  fail "gpg did not show the fingerprint $grouped: $(cat "$work/said")"
+
+printf '0' >>"$release/SHA256SUMS" # one byte more
+if (cd "$release" && bash -e -c "$steps") >/dev/null 2>&1; then
+  fail "a changed checksum list still verifies"
+fi
+echo "a key not named refused; signed, verified from an empty keyring by the README's steps, and a changed list refused"

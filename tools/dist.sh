@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
 # tools/dist.sh OUT: writes the release tarball OUT, the source tree under
-# rps-<version>/, the same bytes every time: fixed times, owner and order,
-# and gzip without a name or time. In a git clone it holds the committed
-# tree; in an unpacked release, the release's own files.
+# rps-<version>/, packed as every release archive is (pack_tar). In a git
+# clone it holds the committed tree, never .git/ nor what is not committed;
+# in an unpacked release tarball, the tarball's own files. The same bytes
+# either way, so that a release rebuilt from its tarball gives that tarball.
 set -euo pipefail
 out=$(realpath -m "$1")
 cd "$(dirname "$0")/.."
 . tools/project.sh
 version=$(project_version)
-mkdir -p "$(dirname "$out")"
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  # git archive gives every file the commit's time and orders them itself.
-  git archive --format=tar --prefix="rps-$version/" HEAD | gzip -9n >"$out"
+stage=build/dist
+rm -rf "$stage"
+mkdir -p "$stage/rps-$version" "$(dirname "$out")"
+# Whether this is a clone is this folder's own .git, not git's answer, which
+# a clone that git refuses or an enclosing repository would change.
+if [ -e .git ]; then
+  if ! command -v git >/dev/null; then
+    echo "dist: this is a git clone, and packing its committed tree needs git, which is not installed" >&2
+    exit 1
+  fi
+  if ! git archive --format=tar --output="$stage/tree.tar" HEAD; then
+    echo "dist: git cannot read this clone (above), and packing its committed tree needs it" >&2
+    exit 1
+  fi
+  tar -xf "$stage/tree.tar" -C "$stage/rps-$version"
 else
-  # The changelog's date, which the package's timestamps also come from.
-  epoch=$(changelog_epoch)
-  tar --create --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner --mode=u+rwX,go=rX \
-    --format=gnu --exclude=./build --exclude='./build-*' --exclude=./web/node_modules \
-    --transform="s|^\.|rps-$version|" . | gzip -9n >"$out"
+  tar --create --exclude=./build --exclude=./web/node_modules . |
+    tar -x -C "$stage/rps-$version"
 fi
+pack_tar "$stage" "rps-$version" "$out"

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the project's shell scripts (and read by the Makefile): the
 # facts about the project that more than one of them needs, each read from
-# its one home. Run from the top of the source tree.
+# its one home, and the tar recipe that the release and its source tarball
+# share. Run from the top of the source tree.
 
 # The version, as CMakeLists.txt's project() states it, however its
 # arguments are spread over lines.
@@ -84,4 +85,12 @@ _row_packages() {
       esac
     done
   done
+}
+
+# pack_tar DIR NAME OUT: DIR/NAME as the gzipped tarball OUT, the same bytes
+# from any checkout, umask or locale: entries in byte order, the changelog's
+# time, owner 0, modes 644 and 755, gzip without a name or time.
+pack_tar() {
+  LC_ALL=C tar --create --sort=name --mtime="@$(changelog_epoch)" --owner=0 --group=0 --numeric-owner \
+    --mode=u+rwX,go=rX --format=gnu -C "$1" "$2" | gzip -9n >"$3"
 }

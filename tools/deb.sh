@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# tools/deb.sh [ARCH]: the source package and the binary one in build/deb/,
+# built from the release tarball, so that nothing is written to the source
+# folders and two builds of one commit are the same to the byte; their tests
+# run inside the package build unless DEB_BUILD_OPTIONS holds nocheck. With
+# ARCH the binary package alone is cross-built for ARCH, without its tests,
+# which cannot run here. lintian checks what was built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. tools/project.sh
+version=$(project_version)
+dir=build/deb
+if [ -n "${1:-}" ]; then
+  arch=$1
+  export DEB_BUILD_OPTIONS=nocheck
+  options=(-a"$arch" -B -Pnocheck)
+else
+  arch=$(dpkg --print-architecture)
+  options=(-J"${JOBS:-$(sh tools/jobs.sh)}")
+fi
+bash tools/dist.sh "build/rps-$version.tar.gz"
+rm -rf "$dir/rps-$version" "$dir"/*_"$arch".*
+mkdir -p "$dir"
+tar -xzf "build/rps-$version.tar.gz" -C "$dir"
+(cd "$dir/rps-$version" && dpkg-buildpackage -us -uc "${options[@]}")
+lintian --fail-on error,warning --display-info --pedantic "$dir/rps_${version}_$arch.changes"
+ls "$dir"/*_"$arch".deb
