@@ -139,9 +139,12 @@ cross-all:
 	  echo "== $$arch"; $(MAKE) cross ARCH=$$arch || exit 1; \
 	done
 
-# The site's npm packages, as package-lock.json pins them.
+# The site's npm packages, as package-lock.json pins them, Node itself
+# among them: every web step runs on that Node, whichever the machine has.
 web/node_modules/.package-lock.json: web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
+
+web web-bench serve-web: export PATH := $(CURDIR)/web/node_modules/.bin:$(PATH)
 
 web: web/node_modules/.package-lock.json
 	$(call other_platform,web,web-tests)
