@@ -12,109 +12,7 @@ import assert from 'node:assert/strict';
 import { AxeBuilder } from '@axe-core/playwright';
 import { chromium, devices } from 'playwright-core';
 import { chromiumPath, launch, quiet, serve, site } from './harness.mjs';
-
-const MENU = `WELCOME TO ROCK PAPER SCISSORS GAME
-
-{0} ROCK
-{1} PAPER
-{2} SCISSORS
-
-ENTER YOUR CHOICE
-`;
-const AGAIN = `DO U WANNA QUIT OR PLAY AGAIN
-press 1 to quit
-press 0 to play agin
-Enter Ur Choice
-`;
-// The games that the computer's first draws (rock, then scissors) allow.
-const PAPER_WINS = 'Computer chooses rock\nUser chooses paper\nPaper covers the rock\nUser has won this game\n';
-const ROCK_WINS = 'computer chooses scissors\nuser chooses rock\nRock blunts the scissors\nuser has won this game\n';
-const PAPER_LOSES =
-  'computer chooses scissors\nuser chooses paper\nscissor cuts the paper\nComputer has won this game\n';
-const SCISSORS_LOSE =
-  'Computer chooses rock\nUser chooses scissors\nRock blunts the scissors\nComputer has won this game\n';
-const ENDED = 'The game has ended.';
-
-// Each session is a list of steps: [what, text, what the game then writes].
-// answer: the text and Enter, sent as the device sends it; send: Enter on
-// what the field holds already; paste: a block of lines pasted into the
-// field; end: text typed, then End input (or
-// ctrl-d: Ctrl-D); ended: the status once the game is over; new-game and
-// reload start again; axe: no accessibility violation at that point.
-const sessions = [
-  {
-    name: 'a word, a too large number, a match won by each side, Ctrl-D and New game',
-    steps: [
-      ['start', '', MENU],
-      ['axe'],
-      ['answer', 'rock', 'ENTER YOUR CHOICE\n'],
-      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['answer', '99999999999', MENU],
-      ['answer', '0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
-      ['axe'],
-      ['answer', '0', MENU],
-      ['answer', '1', PAPER_LOSES + 'Computer has won 1 games\n' + AGAIN],
-      ['answer', '0', MENU],
-      ['answer', '1', PAPER_LOSES + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN],
-      ['answer', '0', MENU],
-      ['ctrl-d', '', ''],
-      ['ended', ENDED],
-      ['axe'],
-      ['screenshot'],
-      // A fresh run, whose computer starts its draws again.
-      ['new-game', '', MENU],
-      ['answer', '2', SCISSORS_LOSE + 'Computer has won 1 games\n' + AGAIN],
-      ['answer', '1', ''],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    // With text, End input sends it without a newline, so the game's reply
-    // follows it on its line; on an empty field it ends the input, and the
-    // play-again prompt then quits.
-    name: 'End input after text and on an empty field',
-    steps: [
-      ['start', '', MENU],
-      ['end', '1', ''],
-      ['end', '', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    name: 'Ctrl-D after text',
-    steps: [
-      ['start', '', MENU],
-      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['ctrl-d', '1', ''],
-      ['ctrl-d', '', ''],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    // Each whole line of a paste is sent; the part after its last newline
-    // stays in the field, to be sent with the next Enter.
-    name: 'a pasted block of lines',
-    steps: [
-      ['start', '', MENU],
-      ['paste', '1\n0\n0', PAPER_WINS + 'User has won 1 games\n' + AGAIN + MENU],
-      ['send', '0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
-      ['paste', '1\n', ''],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    name: 'a reload in the middle of a game starts a fresh one',
-    steps: [
-      ['start', '', MENU],
-      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['answer', '0', MENU],
-      ['reload', '', MENU],
-      ['answer', '2', SCISSORS_LOSE + 'Computer has won 1 games\n' + AGAIN],
-      ['answer', '1', ''],
-      ['ended', ENDED],
-    ],
-  },
-];
+import { AGAIN, ENDED, MENU, PAPER_WINS, ROCK_WINS, sessions } from './sessions.mjs';
 
 const screenshots = dirname(site);
 
@@ -376,11 +274,11 @@ test('Tab and Shift+Tab move through every control and out of the page', () =>
         return `${element.id || element.tagName}${ring ? ' (ring)' : ''}`;
       });
     const order = [await focused()];
-    for (let i = 0; i < 4; i++) {
+    for (let i = 0; i < 5; i++) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'A (ring)', 'BODY']);
+    assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'SUMMARY (ring)', 'A (ring)', 'BODY']);
     await page.focus('#answer');
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(), 'log (ring)');
