@@ -64,8 +64,8 @@ const TYPES = {
 //   'old-but-page': the same, with index.html just written.
 // It answers If-Modified-Since with 304 as such hosts do. `copies` maps a
 // path under the origin ('/' or '/rps/') to a site's folder; deploy() puts
-// another build in one's place; offline() stops answering and online()
-// starts again, on the same port.
+// another build in one's place; offline() cuts every connection, as a lost
+// network does, until online().
 export async function hostSites(copies, mode = 'fresh') {
   const sites = new Map(Object.entries(copies));
   const day = 24 * 3600 * 1000;
@@ -98,27 +98,36 @@ export async function hostSites(copies, mode = 'fresh') {
     if (request.method === 'HEAD') return response.end();
     createReadStream(file).pipe(response);
   });
+  // Offline, every connection is cut as it opens: the port stays taken, so
+  // that no other test's server gets it meanwhile.
   const sockets = new Set();
+  let down = false;
   server.on('connection', (socket) => {
+    if (down) return socket.destroy();
     sockets.add(socket);
     socket.on('close', () => sockets.delete(socket));
   });
-  const listen = (port) => new Promise((ready) => server.listen(port, '127.0.0.1', ready));
-  const stop = () => {
+  const cut = () => {
     for (const socket of sockets) socket.destroy();
-    return new Promise((done) => server.close(done));
   };
-  await listen(0);
-  const { port } = server.address();
+  await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
   return {
-    origin: `http://127.0.0.1:${port}`,
+    origin: `http://127.0.0.1:${server.address().port}`,
     deploy(prefix, folder) {
       sites.set(prefix, folder);
       dated.set(prefix, start - day + ++deploys * 1000);
     },
-    offline: stop,
-    online: () => listen(port),
-    close: () => (server.listening ? stop() : undefined),
+    offline() {
+      down = true;
+      cut();
+    },
+    online() {
+      down = false;
+    },
+    close() {
+      cut();
+      return new Promise((done) => server.close(done));
+    },
   };
 }
 
