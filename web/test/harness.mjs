@@ -176,7 +176,8 @@ export const quiet = [
   '--disable-sync',
 ];
 
-export const launch = (args = []) => chromium.launch({ executablePath: chromiumPath(), args: [...quiet, ...args] });
+export const launch = (args = [], options = {}) =>
+  chromium.launch({ executablePath: chromiumPath(), args: [...quiet, ...args], ...options });
 
 // Chromium with a debugging port that Lighthouse can drive.
 export async function launchForLighthouse() {
@@ -212,13 +213,14 @@ const which = (name) => {
 
 // Firefox ESR driven by puppeteer over WebDriver BiDi, in a profile of its
 // own that nothing of Mozilla's reaches out from.
-export async function launchFirefox() {
+export async function launchFirefox(options = {}) {
   const executablePath = process.env.FIREFOX ?? which('firefox-esr');
   if (!executablePath) throw new Error('no firefox-esr on the PATH (Debian: apt-get install firefox-esr); or set FIREFOX');
   return puppeteer.launch({
     browser: 'firefox',
     executablePath,
     headless: true,
+    ...options,
     timeout: 60000,
     protocolTimeout: 60000,
     extraPrefsFirefox: {
