@@ -262,6 +262,32 @@ const miniBrowser = () =>
     .map((folder) => join('/usr/lib', folder, 'webkit2gtk-4.1', 'MiniBrowser'))
     .find((path) => existsSync(path));
 
+// A D-Bus session bus of its own, so that what the browsers and Orca start
+// on it (the AT-SPI bus among them) ends with it; close() ends it.
+export async function startSessionBus() {
+  // The session lasts until its shell's standard input closes.
+  const bus = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; read -r _'], {
+    stdio: ['pipe', 'pipe', 'ignore'],
+  });
+  let address = '';
+  for await (const chunk of bus.stdout) {
+    address += chunk;
+    if (address.includes('\n')) break;
+  }
+  if (!address.trim()) throw new Error('dbus-run-session did not start (Debian: apt-get install dbus)');
+  return {
+    address: address.trim(),
+    close: async () => {
+      bus.stdin.end();
+      const ended = once(bus, 'exit');
+      if (bus.exitCode !== null || bus.signalCode !== null) return;
+      if (await Promise.race([ended.then(() => true), new Promise((wait) => setTimeout(wait, 5000, false))])) return;
+      bus.kill();
+      await ended;
+    },
+  };
+}
+
 const freePort = async () => {
   const probe = createServer();
   await new Promise((ready) => probe.listen(0, '127.0.0.1', ready));
@@ -275,9 +301,10 @@ const freePort = async () => {
 export async function startWebKit(display) {
   if (!which('WebKitWebDriver')) throw new Error('no WebKitWebDriver (Debian: apt-get install webkit2gtk-driver)');
   const port = await freePort();
+  const bus = await startSessionBus();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
     stdio: 'ignore',
-    env: { ...process.env, DISPLAY: display },
+    env: { ...process.env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus.address },
   });
   const base = `http://127.0.0.1:${port}`;
   async function call(method, path, body) {
@@ -347,6 +374,7 @@ export async function startWebKit(display) {
     close: async () => {
       driver.kill();
       if (driver.exitCode === null && driver.signalCode === null) await once(driver, 'exit');
+      await bus.close();
     },
   };
 }

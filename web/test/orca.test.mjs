@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { hostSites, launch, launchFirefox, site, startXvfb } from './harness.mjs';
+import { hostSites, launch, launchFirefox, site, startSessionBus, startXvfb } from './harness.mjs';
 import { AGAIN, ENDED, MENU, PAPER_LOSES, PAPER_WINS, ROCK_WINS } from './sessions.mjs';
 
 // The answers of a game, and the lines that each brings.
@@ -53,19 +53,11 @@ export function utterances(debug) {
 async function startOrca() {
   const home = await mkdtemp(join(tmpdir(), 'rps-orca-'));
   const xvfb = await startXvfb();
-  // The session lasts until its shell's standard input closes.
-  const bus = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; read -r _'], {
-    stdio: ['pipe', 'pipe', 'ignore'],
-  });
-  let address = '';
-  for await (const chunk of bus.stdout) {
-    address += chunk;
-    if (address.includes('\n')) break;
-  }
+  const bus = await startSessionBus();
   const env = {
     ...process.env,
     DISPLAY: xvfb.display,
-    DBUS_SESSION_BUS_ADDRESS: address.trim(),
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
     HOME: home,
     XDG_RUNTIME_DIR: home,
     GNOME_ACCESSIBILITY: '1',
@@ -95,8 +87,7 @@ async function startOrca() {
   const close = async () => {
     await stop(orca);
     await stop(launcher);
-    bus.stdin.end();
-    await stop(bus);
+    await bus.close();
     await xvfb.close();
     await rm(home, { recursive: true, force: true });
   };
