@@ -137,7 +137,16 @@ describe('Orca', () => {
           await sleep(100);
         }
         await page.focus('#answer');
-        await sleep(1500);
+        // Orca presents the page and the focused field first: the game
+        // starts once it has and then fallen quiet for a second.
+        for (let waited = 0, count = -1, still = 0; still < 1000; waited += 100) {
+          assert.ok(waited < 20000, 'Orca did not fall quiet after the page loaded');
+          await sleep(100);
+          const spoken = await orca.spoken();
+          const presented = spoken.some((text) => text.startsWith('Your answer'));
+          still = presented && spoken.length === count ? still + 100 : 0;
+          count = spoken.length;
+        }
         const said = [];
         let heard = (await orca.spoken()).length;
         // What Orca says after `answer` is sent, once it has said `expected`
