@@ -25,6 +25,10 @@ const TURNS = [
   ['1', PAPER_LOSES + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN],
 ];
 
+// What Orca says of the page around the log when a window or the field
+// gains focus (late, on a busy machine): no part of any turn.
+const AROUND = /^(main content|form|Focus mode|Browse mode|Your answer entry\.?|Type 0 for rock, .*)$/s;
+
 const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
 const flat = (text) => text.replace(/\s+/g, ' ').trim();
 
@@ -131,6 +135,7 @@ describe('Orca', () => {
     test(`in ${name}, each answer's turn is spoken once, in order, and the end's status`, async () => {
       const { page, close } = await open(orca.env);
       try {
+        const before = (await orca.spoken()).length;
         await page.goto(`${host.origin}/`);
         for (let waited = 0; (await page.evaluate(() => document.getElementById('log').textContent)) !== MENU; waited += 100) {
           assert.ok(waited < 10000, 'the game did not start');
@@ -143,7 +148,7 @@ describe('Orca', () => {
           assert.ok(waited < 20000, 'Orca did not fall quiet after the page loaded');
           await sleep(100);
           const spoken = await orca.spoken();
-          const presented = spoken.some((text) => text.startsWith('Your answer'));
+          const presented = spoken.slice(before).some((text) => text.startsWith('Your answer'));
           still = presented && spoken.length === count ? still + 100 : 0;
           count = spoken.length;
         }
@@ -151,18 +156,18 @@ describe('Orca', () => {
         let heard = (await orca.spoken()).length;
         // What Orca says after `answer` is sent, once it has said `expected`
         // (or ten seconds have passed) and then a moment's quiet; the keys'
-        // echo left out.
+        // echo and the page around the log left out.
         const after = async (answer, expected) => {
           await page.keyboard.type(answer);
           await page.keyboard.press('Enter');
           let now = [];
           for (let waited = 0; waited < 10000 && !flat(now.join(' ')).includes(flat(expected)); waited += 100) {
             await sleep(100);
-            now = (await orca.spoken()).slice(heard).filter((text) => text !== answer);
+            now = (await orca.spoken()).slice(heard).filter((text) => text !== answer && !AROUND.test(text));
           }
           await sleep(700);
           const all = await orca.spoken();
-          now = all.slice(heard).filter((text) => text !== answer);
+          now = all.slice(heard).filter((text) => text !== answer && !AROUND.test(text));
           heard = all.length;
           return now;
         };
