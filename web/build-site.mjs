@@ -121,18 +121,19 @@ async function walk(folder) {
   }
   return files;
 }
-// The worker's list: each file's URL and SHA-256, the folder's URL for the
-// page, and the version, a hash of them all.
+// The worker's list: each file's URL and the start of its SHA-256 (enough to
+// tell versions apart), the folder's URL for the page, and the version, a
+// hash of them all.
 const worker = join(site, 'sw.js');
-const hashes = { './': sha256(page) };
+const hashes = { './': sha256(page).slice(0, 20) };
 for (const file of await walk(site)) {
   const name = relative(site, file);
-  if (file !== worker && name !== 'rps.wasm') hashes[name] = sha256(await readFile(file));
+  if (file !== worker && name !== 'rps.wasm') hashes[name] = sha256(await readFile(file)).slice(0, 20);
 }
 const version = sha256(JSON.stringify(hashes)).slice(0, 16);
 let script = await readFile(worker, 'utf8');
 script = replaceOnce(script, "const VERSION = 'unbuilt';", `const VERSION = '${version}';`, 'sw.js');
-script = replaceOnce(script, 'const FILES = {};', `const FILES = ${JSON.stringify(hashes, null, 1)};`, 'sw.js');
+script = replaceOnce(script, 'const FILES = {};', `const FILES = ${JSON.stringify(hashes)};`, 'sw.js');
 await writeFile(worker, script);
 
 // Compressed copies of all but the images, which are compressed already.

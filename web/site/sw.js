@@ -1,10 +1,10 @@
 // The service worker: it keeps every file of one version of the site, so
 // that the game plays offline. The site's build writes the two constants
-// below: the version, and each file's SHA-256. A new version's files are
-// fetched past the HTTP cache and each checked against its hash before the
-// new cache is kept, so a cache never holds a mix of versions. The page
-// itself comes from the network while there is one; the files it names
-// carry their hash in their names, so they cannot be stale.
+// below: the version, and the start of each file's SHA-256. A new version's
+// files are fetched past the HTTP cache and each checked against its hash
+// before the new cache is kept, so a cache never holds a mix of versions.
+// The page itself comes from the network while there is one; the files it
+// names carry their hash in their names, so they cannot be stale.
 const VERSION = 'unbuilt';
 const FILES = {};
 
@@ -19,7 +19,7 @@ async function fetchChecked(url, hash) {
   const response = await fetch(new Request(url, { cache: 'no-store' }));
   if (!response.ok) throw new Error(`${url}: the server answered ${response.status}`);
   const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
-  if (digest !== hash) throw new Error(`${url}: not this version's file`);
+  if (!digest.startsWith(hash)) throw new Error(`${url}: not this version's file`);
   return [url, response];
 }
 
