@@ -37,7 +37,15 @@ function replaceOnce(text, from, to, where) {
   if (parts.length !== 2) throw new Error(`${where} names ${from} ${parts.length - 1} times, not once`);
   return parts.join(to);
 }
-const source = (file) => readFile(join(pages, file), 'utf8');
+// A page file as the site ships it: the scripts without their whole-line
+// comments, the style sheet without its comments; what a player's browser
+// never needs, a third of the bytes.
+async function source(file) {
+  const text = await readFile(join(pages, file), 'utf8');
+  if (file.endsWith('.js')) return text.replace(/^[ \t]*\/\*\*[\s\S]*?\*\/\n/gm, '').replace(/^[ \t]*\/\/.*\n/gm, '');
+  if (file.endsWith('.css')) return text.replace(/\/\*[\s\S]*?\*\/\n?/g, '');
+  return text;
+}
 
 const names = {};
 names.module = await hashed('rps.wasm', await readFile(module));
@@ -56,7 +64,8 @@ page = replaceOnce(page, 'src="main.js"', `src="${names.main}"`, 'index.html');
 await writeFile(join(site, 'index.html'), page);
 for (const file of await readdir(pages)) {
   if (['index.html', 'main.js', 'wasi.js', 'style.css'].includes(file)) continue;
-  await copyFile(join(pages, file), join(site, file));
+  if (file.endsWith('.js')) await writeFile(join(site, file), await source(file));
+  else await copyFile(join(pages, file), join(site, file));
 }
 
 // The licences: the game's, and Debian's notices for the C and C++

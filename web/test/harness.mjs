@@ -132,15 +132,16 @@ export async function hostSites(copies, mode = 'fresh') {
 }
 
 // A second build of the site, as a later version would be: the same module,
-// with each page file changed; `name` marks it.
+// with each page file changed by code (the build drops comments); `name`
+// marks it.
 export async function buildAnother(name) {
   const folder = await mkdtemp(join(tmpdir(), 'rps-build-'));
   const pages = join(folder, 'pages');
   execFileSync('cp', ['-R', join(web, 'site'), pages]);
   for (const [file, note] of [
-    ['main.js', `\n// ${name}\n`],
-    ['wasi.js', `\n// ${name}\n`],
-    ['style.css', `\n/* ${name} */\n`],
+    ['main.js', `\nvoid '${name}';\n`],
+    ['wasi.js', `\nvoid '${name}';\n`],
+    ['style.css', `\n.${name.replace(/\W/g, '-')} {}\n`],
     ['index.html', `<!-- ${name} -->\n`],
   ]) {
     execFileSync('sh', ['-c', 'printf "%s" "$1" >>"$2"', 'sh', note, join(pages, file)]);
