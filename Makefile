@@ -66,8 +66,8 @@ SHELL_SCRIPTS := $(sort $(wildcard .ci/run .ci/check-* tools/*.sh tests/*.sh) de
                         debian/tests/end-to-end)
 
 # Every language of the tree: C++ (clang-format, clang-tidy), the shell
-# scripts and the manual page.
-lint:
+# scripts, the page's JavaScript and the manual page.
+lint: web/node_modules/.package-lock.json
 	clang-format --dry-run --Werror $(SOURCES)
 	$(call configure,dev,$(DEV_DIR)) >/dev/null
 	@echo "clang-tidy over $(words $(filter %.cpp,$(SOURCES))) files"
@@ -76,10 +76,11 @@ lint:
 	  | xargs -P $(JOBS) -n 1 clang-tidy -p $(DEV_DIR) --quiet 2>&1 \
 	  | { grep -v ' warnings generated\.$$' || true; }
 	shellcheck -x $(SHELL_SCRIPTS)
+	cd web && PATH="$(CURDIR)/web/node_modules/.bin:$$PATH" npm run --silent lint
 	@warnings=$$(groff -man -ww -z man/rps.6 2>&1); \
 	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
 	@echo "lint: passed: clang-format and clang-tidy on $(words $(SOURCES)) C++ files," \
-	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts, groff on man/rps.6"
+	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts, ESLint on web/, groff on man/rps.6"
 
 install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
@@ -141,9 +142,12 @@ cross-all:
 	  echo "== $$arch"; $(MAKE) cross ARCH=$$arch || exit 1; \
 	done
 
-# The site's npm packages, as package-lock.json pins them.
+# The site's npm packages, as package-lock.json pins them, Node itself
+# among them: every web step runs on that Node, whichever the machine has.
 web/node_modules/.package-lock.json: web/package-lock.json
 	cd web && npm ci --no-audit --no-fund
+
+web web-bench serve-web release: export PATH := $(CURDIR)/web/node_modules/.bin:$(PATH)
 
 web: web/node_modules/.package-lock.json
 	$(call other_platform,web,,build/web)
@@ -162,7 +166,7 @@ serve-web: web/node_modules/.package-lock.json
 # What a release page offers, each file tested before it is listed, and
 # their checksums; SIGN=<gpg key id> signs the checksums too and writes the
 # key beside them as KEYS (README.md must name its fingerprint).
-release:
+release: web/node_modules/.package-lock.json
 	JOBS=$(JOBS) SIGN=$(SIGN) bash tools/release.sh
 
 clean:

@@ -1,9 +1,12 @@
-// node build-site.mjs MODULE SITE: puts the static site together in SITE
-// from the page's files in site/, the game's module and the licence notices
-// of what the module bundles; then writes the service worker's list of
-// files and its cache name, a hash of their contents, and a gzip and a
-// brotli copy beside each file that compresses, for a static server to
-// send. The same inputs give the same bytes.
+// node build-site.mjs MODULE SITE [PAGES]: puts the static site together in
+// SITE from the page's files in PAGES (default: site/ beside this script),
+// the game's module and the licence notices of what the module bundles. The
+// module, the scripts and the style sheet get names that carry a hash of
+// their contents, written into the files that name them, so that a browser
+// never takes one version's file for another's. Then it writes the service
+// worker's version and each file's SHA-256, and a gzip and a brotli copy
+// beside each file that compresses, for a static server to send. The same
+// inputs give the same bytes.
 import { createHash } from 'node:crypto';
 import { copyFile, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { dirname, join, relative } from 'node:path';
@@ -11,18 +14,59 @@ import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [module, site] = process.argv.slice(2);
+const [module, site, pages = join(here, 'site')] = process.argv.slice(2);
 if (!module || !site) {
-  process.stderr.write('usage: node build-site.mjs MODULE SITE\n');
+  process.stderr.write('usage: node build-site.mjs MODULE SITE [PAGES]\n');
   process.exit(2);
 }
 
+const sha256 = (data) => createHash('sha256').update(data).digest('hex');
+
 await rm(site, { recursive: true, force: true });
 await mkdir(join(site, 'licenses'), { recursive: true });
-for (const file of await readdir(join(here, 'site'))) {
-  await copyFile(join(here, 'site', file), join(site, file));
+
+// Writes `data` as NAME.<hash>.EXT and gives that name.
+async function hashed(file, data) {
+  const named = file.replace(/\.[^.]+$/, (ext) => `.${sha256(data).slice(0, 12)}${ext}`);
+  await writeFile(join(site, named), data);
+  return named;
 }
+// `text` with `from` replaced by `to`, which must be there exactly once.
+function replaceOnce(text, from, to, where) {
+  const parts = text.split(from);
+  if (parts.length !== 2) throw new Error(`${where} names ${from} ${parts.length - 1} times, not once`);
+  return parts.join(to);
+}
+// A page file as the site ships it: the scripts without their whole-line
+// comments, the style sheet without its comments; what a player's browser
+// never needs, a third of the bytes.
+async function source(file) {
+  const text = await readFile(join(pages, file), 'utf8');
+  if (file.endsWith('.js')) return text.replace(/^[ \t]*\/\*\*[\s\S]*?\*\/\n/gm, '').replace(/^[ \t]*\/\/.*\n/gm, '');
+  if (file.endsWith('.css')) return text.replace(/\/\*[\s\S]*?\*\/\n?/g, '');
+  return text;
+}
+
+const names = {};
+names.module = await hashed('rps.wasm', await readFile(module));
+// The module under its plain name too, for running under a WASI runtime;
+// the page never loads it.
 await copyFile(module, join(site, 'rps.wasm'));
+names.wasi = await hashed('wasi.js', await source('wasi.js'));
+let main = await source('main.js');
+main = replaceOnce(main, "from './wasi.js'", `from './${names.wasi}'`, 'main.js');
+main = replaceOnce(main, "const MODULE = 'rps.wasm'", `const MODULE = '${names.module}'`, 'main.js');
+names.main = await hashed('main.js', main);
+names.style = await hashed('style.css', await source('style.css'));
+let page = await source('index.html');
+page = replaceOnce(page, 'href="style.css"', `href="${names.style}"`, 'index.html');
+page = replaceOnce(page, 'src="main.js"', `src="${names.main}"`, 'index.html');
+await writeFile(join(site, 'index.html'), page);
+for (const file of await readdir(pages)) {
+  if (['index.html', 'main.js', 'wasi.js', 'style.css'].includes(file)) continue;
+  if (file.endsWith('.js')) await writeFile(join(site, file), await source(file));
+  else await copyFile(join(pages, file), join(site, file));
+}
 
 // The licences: the game's, and Debian's notices for the C and C++
 // libraries and compiler runtime linked into the module.
@@ -86,22 +130,24 @@ async function walk(folder) {
   }
   return files;
 }
+// The worker's list: each file's URL and the start of its SHA-256 (enough to
+// tell versions apart), the folder's URL for the page, and the version, a
+// hash of them all.
 const worker = join(site, 'sw.js');
-const files = (await walk(site)).filter((file) => file !== worker);
-const hash = createHash('sha256');
-for (const file of files) {
-  hash.update(relative(site, file) + '\0');
-  hash.update(await readFile(file));
+const hashes = { './': sha256(page).slice(0, 20) };
+for (const file of await walk(site)) {
+  const name = relative(site, file);
+  if (file !== worker && name !== 'rps.wasm') hashes[name] = sha256(await readFile(file)).slice(0, 20);
 }
-const urls = ['./', ...files.map((file) => relative(site, file))];
-const script = (await readFile(worker, 'utf8'))
-  .replace(/^const CACHE = .*$/m, `const CACHE = 'rps-${hash.digest('hex').slice(0, 16)}';`)
-  .replace(/^const FILES = .*$/m, `const FILES = ${JSON.stringify(urls)};`);
+const version = sha256(JSON.stringify(hashes)).slice(0, 16);
+let script = await readFile(worker, 'utf8');
+script = replaceOnce(script, "const VERSION = 'unbuilt';", `const VERSION = '${version}';`, 'sw.js');
+script = replaceOnce(script, 'const FILES = {};', `const FILES = ${JSON.stringify(hashes)};`, 'sw.js');
 await writeFile(worker, script);
 
 // Compressed copies of all but the images, which are compressed already.
 for (const file of await walk(site)) {
-  if (/\.png$/.test(file)) continue;
+  if (/\.png$/.test(file) || relative(site, file) === 'rps.wasm') continue;
   const data = await readFile(file);
   await writeFile(`${file}.gz`, gzipSync(data, { level: 9 }));
   await writeFile(

@@ -15,5 +15,6 @@ if (!path) {
 }
 const wasi = new WASI({ version: 'preview1', args: [path], env: {}, returnOnExit: true });
 const module = await WebAssembly.compile(await readFile(path));
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+// The import object by hand: Node 18 has no getImportObject().
+const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.wasiImport });
 process.exitCode = wasi.start(instance);

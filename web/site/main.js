@@ -5,6 +5,10 @@
 // is, as a terminal's line discipline does.
 import { run } from './wasi.js';
 
+// The game's module; the site's build puts the name that carries its hash.
+const MODULE = 'rps.wasm';
+
+const game = document.getElementById('game');
 const log = document.getElementById('log');
 const form = document.getElementById('play');
 const answer = document.getElementById('answer');
@@ -12,6 +16,18 @@ const controls = form.querySelectorAll('input, button');
 const endInput = document.getElementById('end-input');
 const status = document.getElementById('status');
 const newGame = document.getElementById('new-game');
+const retry = document.getElementById('retry');
+
+document.getElementById('not-started').remove();
+game.hidden = false;
+
+// The page's height follows the visual viewport, which a phone's keyboard
+// shrinks where the layout viewport stays (Safari).
+function fitViewport() {
+  document.documentElement.style.setProperty('--viewport', `${window.visualViewport.height}px`);
+  toEnd();
+}
+const short = window.matchMedia('(max-height: 32rem)');
 
 const encoder = new TextEncoder();
 
@@ -21,21 +37,37 @@ let sent = [];
 let waiting = null;
 let playing = false;
 
-// Adds text to the log and keeps the log's end in view, also when the log
-// changes size (a phone's keyboard opens, the status line fills).
-const toEnd = () => {
+// The log holds one element per turn, opened where an echoed answer starts
+// a line, so that a screen reader reads each turn as it comes, once; the
+// log's text stays the console's, since the turns break only at line ends.
+let turn = null;
+let atLineStart = true;
+
+// Keeps the log's end in view, also when the log changes size (a phone's
+// keyboard opens, a window is zoomed); on a short screen, the game too.
+function toEnd() {
   log.scrollTop = log.scrollHeight;
-};
+  if (short.matches) game.scrollIntoView({ block: 'center' });
+}
 new ResizeObserver(toEnd).observe(log);
-function show(text) {
-  log.append(text);
+window.visualViewport?.addEventListener('resize', fitViewport);
+if (window.visualViewport) fitViewport();
+
+function show(text, opensTurn = false) {
+  if (text === '') return;
+  if (!turn || (opensTurn && atLineStart)) {
+    turn = document.createElement('div');
+    log.append(turn);
+  }
+  turn.append(text);
+  atLineStart = text.endsWith('\n');
   toEnd();
 }
 
 // Sends text to the game and echoes it; '' is the end of the input.
 function send(text) {
   if (!playing) return;
-  show(text);
+  show(text, true);
   const bytes = encoder.encode(text);
   if (waiting) {
     waiting(bytes);
@@ -77,10 +109,26 @@ answer.addEventListener('paste', (event) => {
   answer.value = rest;
 });
 
-function setPlaying(on) {
+// While a game runs the form shows; after it, in the same place, the
+// status and the button that `next` names.
+function setPlaying(on, next = newGame) {
   playing = on;
   for (const control of controls) control.disabled = !on;
-  newGame.hidden = on;
+  form.classList.toggle('over', !on);
+  newGame.hidden = on || next !== newGame;
+  retry.hidden = on || next !== retry;
+}
+
+// Says `text` in the status once the focus has moved to `button`, so that
+// a screen reader announces the button first and then the status, rather
+// than dropping the status for the button.
+let rounds = 0;
+function finish(text, button) {
+  const round = rounds;
+  button.focus();
+  setTimeout(() => {
+    if (round === rounds) status.textContent = text;
+  }, 100);
 }
 
 // What the status says once the game has ended, in a player's words.
@@ -93,7 +141,10 @@ function ending(exitStatus, errors) {
 }
 
 async function play(module) {
+  rounds++;
   log.textContent = '';
+  turn = null;
+  atLineStart = true;
   status.textContent = '';
   sent = [];
   waiting = null;
@@ -117,13 +168,14 @@ async function play(module) {
     said = `The game stopped: ${error.message}`;
   }
   setPlaying(false);
-  status.textContent = said;
-  newGame.focus();
+  finish(said, newGame);
 }
 
 // Offline play and installation: the service worker keeps the site. Its
 // URL is the one script URL the page makes, so it goes through the one
-// Trusted Types policy that the page's Content-Security-Policy allows.
+// Trusted Types policy that the page's Content-Security-Policy allows. The
+// browser asks the server for the worker itself on every check, never its
+// HTTP cache, so that a new version is seen at once.
 async function keepOffline() {
   if (!('serviceWorker' in navigator)) return;
   try {
@@ -133,31 +185,56 @@ async function keepOffline() {
         return url;
       },
     });
-    await navigator.serviceWorker.register(policy ? policy.createScriptURL('sw.js') : 'sw.js');
+    await navigator.serviceWorker.register(policy ? policy.createScriptURL('sw.js') : 'sw.js', {
+      updateViaCache: 'none',
+    });
   } catch (error) {
     console.warn(`The game will not be kept for offline play: ${error.message}`);
   }
 }
 
-async function start() {
-  if (typeof WebAssembly !== 'object') {
-    status.textContent = 'This game needs a browser that runs WebAssembly.';
-    return;
+// Fetches and compiles the game; null, with the reason in the status and
+// Try again in focus, when that fails.
+async function load() {
+  let response;
+  try {
+    response = await fetch(MODULE);
+  } catch {
+    return failed('The game could not be loaded: the connection failed. Check that you are online, then try again.');
   }
-  const response = await fetch('rps.wasm');
   if (!response.ok) {
-    status.textContent = `The game could not be loaded: the server answered ${response.status} ${response.statusText}.`;
-    return;
+    return failed(
+      `The game could not be loaded: the server answered ${response.status} ${response.statusText}. Try again in a moment.`,
+    );
   }
-  const module = await WebAssembly.compile(await response.arrayBuffer());
-  newGame.addEventListener('click', () => play(module));
-  const game = play(module);
-  keepOffline();
-  await game;
+  try {
+    return await WebAssembly.compile(await response.arrayBuffer());
+  } catch {
+    return failed('The game could not be loaded: it arrived incomplete. Try again.');
+  }
 }
 
-start().catch((error) => {
-  setPlaying(false);
-  newGame.hidden = true;
-  status.textContent = `The game could not start: ${error.message}`;
-});
+function failed(text) {
+  setPlaying(false, retry);
+  finish(text, retry);
+  return null;
+}
+
+let module = null;
+async function start() {
+  rounds++;
+  status.textContent = '';
+  setPlaying(false, null);
+  module = await load();
+  if (module) await play(module);
+}
+
+if (typeof WebAssembly !== 'object') {
+  setPlaying(false, null);
+  status.textContent = 'This game needs a browser that runs WebAssembly.';
+} else {
+  newGame.addEventListener('click', () => play(module));
+  retry.addEventListener('click', start);
+  keepOffline();
+  start();
+}

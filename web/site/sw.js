@@ -1,36 +1,72 @@
-// The service worker: it keeps every file of the site in a cache named for
-// their contents, answers from that cache first, and drops the caches of
-// older versions once a new one takes over. The site's build writes the two
-// constants below.
-const CACHE = 'rps-unbuilt';
-const FILES = [];
+// The service worker: it keeps every file of one version of the site, so
+// that the game plays offline. The site's build writes the two constants
+// below: the version, and the start of each file's SHA-256. A new version's
+// files are fetched past the HTTP cache and each checked against its hash
+// before the new cache is kept, so a cache never holds a mix of versions.
+// The page itself comes from the network while there is one; the files it
+// names carry their hash in their names, so they cannot be stale.
+const VERSION = 'unbuilt';
+const FILES = {};
+
+// Each copy of the site on an origin keeps caches of its own, named for the
+// worker's scope.
+const OURS = `rps ${self.registration.scope} `;
+const CACHE = OURS + VERSION;
+
+const hex = (buffer) => Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
+
+async function fetchChecked(url, hash) {
+  const response = await fetch(new Request(url, { cache: 'no-store' }));
+  if (!response.ok) throw new Error(`${url}: the server answered ${response.status}`);
+  const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
+  if (!digest.startsWith(hash)) throw new Error(`${url}: not this version's file`);
+  return [url, response];
+}
 
 self.addEventListener('install', (event) => {
   event.waitUntil(
-    caches
-      .open(CACHE)
-      .then((cache) => cache.addAll(FILES))
-      .then(() => self.skipWaiting()),
+    (async () => {
+      const responses = await Promise.all(Object.entries(FILES).map(([url, hash]) => fetchChecked(url, hash)));
+      await caches.delete(CACHE);
+      const cache = await caches.open(CACHE);
+      await Promise.all(responses.map(([url, response]) => cache.put(url, response)));
+      await self.skipWaiting();
+    })(),
   );
 });
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(
-    caches
-      .keys()
-      .then((names) =>
-        Promise.all(names.filter((name) => name.startsWith('rps-') && name !== CACHE).map((name) => caches.delete(name))),
-      )
-      .then(() => self.clients.claim()),
+    (async () => {
+      for (const name of await caches.keys()) {
+        if (name.startsWith(OURS) && name !== CACHE) await caches.delete(name);
+      }
+      await self.clients.claim();
+    })(),
   );
 });
 
+// The page from the network, and from the cache when that fails; every
+// other file from the cache first.
+async function answer(request) {
+  const cache = await caches.open(CACHE);
+  if (request.mode === 'navigate') {
+    try {
+      return await fetch(request.url, { cache: 'no-store', credentials: 'same-origin' });
+    } catch (error) {
+      const folder = request.url.replace(/[?#].*/, '').endsWith('/');
+      const page =
+        (await cache.match(request, { ignoreSearch: true })) ??
+        (folder ? await cache.match(new URL('index.html', request.url)) : undefined) ??
+        (await cache.match('./'));
+      if (page) return page;
+      throw error;
+    }
+  }
+  return (await cache.match(request, { ignoreSearch: true })) ?? fetch(request);
+}
+
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
-  event.respondWith(
-    caches
-      .open(CACHE)
-      .then((cache) => cache.match(event.request, { ignoreSearch: true }))
-      .then((cached) => cached ?? fetch(event.request)),
-  );
+  event.respondWith(answer(event.request));
 });

@@ -12,109 +12,7 @@ import assert from 'node:assert/strict';
 import { AxeBuilder } from '@axe-core/playwright';
 import { chromium, devices } from 'playwright-core';
 import { chromiumPath, launch, quiet, serve, site } from './harness.mjs';
-
-const MENU = `WELCOME TO ROCK PAPER SCISSORS GAME
-
-{0} ROCK
-{1} PAPER
-{2} SCISSORS
-
-ENTER YOUR CHOICE
-`;
-const AGAIN = `DO U WANNA QUIT OR PLAY AGAIN
-press 1 to quit
-press 0 to play agin
-Enter Ur Choice
-`;
-// The games that the computer's first draws (rock, then scissors) allow.
-const PAPER_WINS = 'Computer chooses rock\nUser chooses paper\nPaper covers the rock\nUser has won this game\n';
-const ROCK_WINS = 'computer chooses scissors\nuser chooses rock\nRock blunts the scissors\nuser has won this game\n';
-const PAPER_LOSES =
-  'computer chooses scissors\nuser chooses paper\nscissor cuts the paper\nComputer has won this game\n';
-const SCISSORS_LOSE =
-  'Computer chooses rock\nUser chooses scissors\nRock blunts the scissors\nComputer has won this game\n';
-const ENDED = 'The game has ended.';
-
-// Each session is a list of steps: [what, text, what the game then writes].
-// answer: the text and Enter, sent as the device sends it; send: Enter on
-// what the field holds already; paste: a block of lines pasted into the
-// field; end: text typed, then End input (or
-// ctrl-d: Ctrl-D); ended: the status once the game is over; new-game and
-// reload start again; axe: no accessibility violation at that point.
-const sessions = [
-  {
-    name: 'a word, a too large number, a match won by each side, Ctrl-D and New game',
-    steps: [
-      ['start', '', MENU],
-      ['axe'],
-      ['answer', 'rock', 'ENTER YOUR CHOICE\n'],
-      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['answer', '99999999999', MENU],
-      ['answer', '0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
-      ['axe'],
-      ['answer', '0', MENU],
-      ['answer', '1', PAPER_LOSES + 'Computer has won 1 games\n' + AGAIN],
-      ['answer', '0', MENU],
-      ['answer', '1', PAPER_LOSES + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN],
-      ['answer', '0', MENU],
-      ['ctrl-d', '', ''],
-      ['ended', ENDED],
-      ['axe'],
-      ['screenshot'],
-      // A fresh run, whose computer starts its draws again.
-      ['new-game', '', MENU],
-      ['answer', '2', SCISSORS_LOSE + 'Computer has won 1 games\n' + AGAIN],
-      ['answer', '1', ''],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    // With text, End input sends it without a newline, so the game's reply
-    // follows it on its line; on an empty field it ends the input, and the
-    // play-again prompt then quits.
-    name: 'End input after text and on an empty field',
-    steps: [
-      ['start', '', MENU],
-      ['end', '1', ''],
-      ['end', '', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    name: 'Ctrl-D after text',
-    steps: [
-      ['start', '', MENU],
-      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['ctrl-d', '1', ''],
-      ['ctrl-d', '', ''],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    // Each whole line of a paste is sent; the part after its last newline
-    // stays in the field, to be sent with the next Enter.
-    name: 'a pasted block of lines',
-    steps: [
-      ['start', '', MENU],
-      ['paste', '1\n0\n0', PAPER_WINS + 'User has won 1 games\n' + AGAIN + MENU],
-      ['send', '0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
-      ['paste', '1\n', ''],
-      ['ended', ENDED],
-    ],
-  },
-  {
-    name: 'a reload in the middle of a game starts a fresh one',
-    steps: [
-      ['start', '', MENU],
-      ['answer', '1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-      ['answer', '0', MENU],
-      ['reload', '', MENU],
-      ['answer', '2', SCISSORS_LOSE + 'Computer has won 1 games\n' + AGAIN],
-      ['answer', '1', ''],
-      ['ended', ENDED],
-    ],
-  },
-];
+import { AGAIN, ENDED, MENU, PAPER_WINS, ROCK_WINS, sessions } from './sessions.mjs';
 
 const screenshots = dirname(site);
 
@@ -376,11 +274,11 @@ test('Tab and Shift+Tab move through every control and out of the page', () =>
         return `${element.id || element.tagName}${ring ? ' (ring)' : ''}`;
       });
     const order = [await focused()];
-    for (let i = 0; i < 4; i++) {
+    for (let i = 0; i < 5; i++) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'A (ring)', 'BODY']);
+    assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'SUMMARY (ring)', 'A (ring)', 'BODY']);
     await page.focus('#answer');
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focused(), 'log (ring)');
@@ -431,3 +329,150 @@ test('without WebAssembly the page says what it needs', async () => {
   check();
   await context.close();
 });
+
+// The small screens a player may have: a large zoom, and phones with their
+// keyboard open, which leaves about half the screen. Each plays to the end
+// of a match, whose turn is the longest, and saves a screenshot.
+const smallScreens = {
+  'zoom-400': { viewport: { width: 320, height: 200 } },
+  'zoom-200': { viewport: { width: 640, height: 400 } },
+  'pixel-7-keyboard': { ...devices['Pixel 7'], viewport: { width: 412, height: 420 } },
+  'phone-375-keyboard': { ...devices['Pixel 7'], viewport: { width: 375, height: 333 }, deviceScaleFactor: 2 },
+};
+
+for (const [name, options] of Object.entries(smallScreens)) {
+  test(`on a small screen (${name}) the lines since the last answer and the field are all in view`, () =>
+    withGame(options, async (page) => {
+      const device = options.isMobile ? phone : desktop;
+      let expected = MENU;
+      for (const [answer, reply] of [
+        ['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
+        ['0', MENU],
+        ['0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
+      ]) {
+        await device.send(page, answer);
+        expected += `${answer}\n${reply}`;
+        await logShows(page, expected);
+      }
+      await page.waitForTimeout(200);
+      await page.screenshot({ path: join(screenshots, `screenshot-${name}.png`) });
+      const seen = await page.evaluate(() => {
+        const log = document.getElementById('log');
+        const turn = log.lastElementChild;
+        const text = turn.firstChild;
+        // The turn's lines after its echoed answer.
+        const range = document.createRange();
+        range.setStart(text, text.data.indexOf('\n') + 1);
+        range.setEnd(turn.lastChild, turn.lastChild.length);
+        const lines = range.getBoundingClientRect();
+        const box = log.getBoundingClientRect();
+        const field = document.getElementById('answer').getBoundingClientRect();
+        const screen = window.visualViewport;
+        const inView = (rect) => rect.top >= -0.5 && rect.bottom <= screen.height + 0.5;
+        return {
+          'scrolls sideways': document.documentElement.scrollWidth > document.documentElement.clientWidth,
+          'lines in the log box': lines.top >= box.top - 0.5 && lines.bottom <= box.bottom + 0.5,
+          'lines on the screen': inView(lines),
+          'field on the screen': inView(field),
+          'field in focus': document.activeElement.id === 'answer',
+        };
+      });
+      assert.deepEqual(seen, {
+        'scrolls sideways': false,
+        'lines in the log box': true,
+        'lines on the screen': true,
+        'field on the screen': true,
+        'field in focus': true,
+      });
+    }));
+}
+
+// Where every part of the page is, to the pixel.
+const layout = (page) =>
+  page.evaluate(() =>
+    Object.fromEntries(
+      ['h1', '#log', '.controls', '.help', 'footer'].map((selector) => {
+        const { x, y, width, height } = document.querySelector(selector).getBoundingClientRect();
+        return [selector, [x, y, width, height].map(Math.round).join(' ')];
+      }),
+    ),
+  );
+
+test('nothing moves when a game ends, at any width', async () => {
+  for (const width of [320, 375, 768, 1280]) {
+    await withGame({ viewport: { width, height: 700 } }, async (page) => {
+      await desktop.send(page, '1');
+      await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+      const during = await layout(page);
+      await desktop.send(page, '1');
+      await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: 10000 });
+      assert.deepEqual(await layout(page), during, `at ${width} px the page moved at the end`);
+      const [status, button] = await page.evaluate(() =>
+        ['#status', '#new-game'].map((selector) => document.querySelector(selector).getBoundingClientRect().top),
+      );
+      assert.ok(Math.abs(status - button) < 20, `at ${width} px the status and New game are on two rows`);
+    });
+  }
+});
+
+test('without JavaScript the message comes first and no form shows', async () => {
+  const context = await browser.newContext({ javaScriptEnabled: false });
+  try {
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/`);
+    const shown = await page.evaluate(() =>
+      [...document.querySelectorAll('main > *, main p, form, details, #game')]
+        .filter((element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden')
+        .map((element) => element.id || element.tagName.toLowerCase()),
+    );
+    assert.deepEqual([...new Set(shown)], ['h1', 'noscript', 'p']);
+    assert.match(await page.locator('main noscript p').textContent(), /needs JavaScript/);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a failed load says so, and Try again takes the focus and then starts the game', async () => {
+  const context = await browser.newContext();
+  try {
+    // The module's request fails as it does offline before any visit.
+    const module = /rps\.[0-9a-f]+\.wasm$/;
+    await context.route(module, (route) => route.abort('internetdisconnected'));
+    const page = await context.newPage();
+    await page.goto(`${server.origin}/`);
+    await page.locator('#status', { hasText: 'could not be loaded' }).waitFor({ timeout: 10000 });
+    assert.equal(
+      await page.locator('#status').textContent(),
+      'The game could not be loaded: the connection failed. Check that you are online, then try again.',
+    );
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'retry');
+    await context.unroute(module);
+    await page.keyboard.press('Enter');
+    await logShows(page, MENU);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+    assert.equal(await page.locator('#status').textContent(), '');
+  } finally {
+    await context.close();
+  }
+});
+
+test('opened from a file, the page says how to serve it', async () => {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`file://${site}/index.html`);
+    await page.locator('#not-started').waitFor({ state: 'visible', timeout: 10000 });
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('not-started')).visibility === 'visible', null, {
+      timeout: 10000,
+    });
+    assert.match(await page.locator('#not-started').textContent(), /make serve-web.*static web host/);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the footer is a landmark of its own, outside main', () =>
+  withGame({}, async (page) => {
+    assert.equal(await page.getByRole('contentinfo').count(), 1);
+    assert.equal(await page.evaluate(() => document.querySelector('footer').closest('main')), null);
+  }));

@@ -1,0 +1,272 @@
+// The three browser engines behind one small interface, for the tests that
+// run in each: Chromium (Playwright), Firefox ESR (puppeteer over WebDriver
+// BiDi) and WebKitGTK (WebDriver, MiniBrowser under Xvfb).
+//
+// start() gives an engine; its visitor() a fresh browsing profile with one
+// page: goto, reload, evaluate(fn, arg), type and press keys into the
+// focused element, click, screenshot, faults() (page errors, console errors,
+// Content-Security-Policy violations, HTTP errors) and close.
+import assert from 'node:assert/strict';
+import { writeFile } from 'node:fs/promises';
+import { launch, launchFirefox, startWebKit, startXvfb } from './harness.mjs';
+
+// Records policy violations where the page's own script cannot miss them.
+const watchPolicy = () => {
+  globalThis.rpsFaults = [];
+  document.addEventListener('securitypolicyviolation', (event) =>
+    globalThis.rpsFaults.push(`policy violation: ${event.violatedDirective} blocked ${event.blockedURI}`),
+  );
+};
+
+const watchPage = () => {
+  if (globalThis.rpsFaults) return;
+  globalThis.rpsFaults = [];
+  const fault = (text) => globalThis.rpsFaults.push(text);
+  document.addEventListener('securitypolicyviolation', (event) =>
+    fault(`policy violation: ${event.violatedDirective} blocked ${event.blockedURI}`),
+  );
+  window.addEventListener('error', (event) => fault(`page error: ${event.message}`));
+  window.addEventListener('unhandledrejection', (event) => fault(`page error: ${event.reason}`));
+  const error = console.error;
+  console.error = (...args) => {
+    fault(`console error: ${args.join(' ')}`);
+    error.apply(console, args);
+  };
+};
+
+async function chromiumEngine() {
+  const browser = await launch();
+  return {
+    name: 'Chromium',
+    async visitor(viewport = { width: 1280, height: 800 }) {
+      const context = await browser.newContext({ viewport });
+      const page = await context.newPage();
+      const faults = [];
+      await page.addInitScript(watchPolicy);
+      page.on('pageerror', (error) => faults.push(`page error: ${error.message}`));
+      page.on('console', (message) => {
+        if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
+      });
+      page.on('response', (response) => {
+        if (response.status() >= 400) faults.push(`${response.status()}: ${response.url()}`);
+      });
+      return {
+        page,
+        goto: (url) => page.goto(url),
+        reload: () => page.reload(),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        type: (text) => page.keyboard.type(text, { delay: 5 }),
+        press: (key) => page.keyboard.press(key === 'ctrl-d' ? 'Control+d' : key),
+        click: (selector) => page.click(selector),
+        screenshot: (path) => page.screenshot({ path }),
+        faults: async () => [...faults, ...(await page.evaluate(() => globalThis.rpsFaults ?? []).catch(() => []))],
+        close: () => context.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+async function firefoxEngine() {
+  const browser = await launchFirefox();
+  return {
+    name: 'Firefox',
+    async visitor(viewport = { width: 1280, height: 800 }) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport(viewport);
+      const faults = [];
+      await page.evaluateOnNewDocument(watchPolicy);
+      page.on('pageerror', (error) => faults.push(`page error: ${error.message}`));
+      page.on('console', (message) => {
+        if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
+      });
+      page.on('response', (response) => {
+        if (response.status() >= 400) faults.push(`${response.status()}: ${response.url()}`);
+      });
+      return {
+        page,
+        goto: (url) => page.goto(url),
+        reload: () => page.reload(),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        type: (text) => page.keyboard.type(text, { delay: 5 }),
+        press: async (key) => {
+          if (key !== 'ctrl-d') return page.keyboard.press(key);
+          await page.keyboard.down('Control');
+          await page.keyboard.press('d');
+          await page.keyboard.up('Control');
+        },
+        click: (selector) => page.click(selector),
+        // Firefox gives a page's own paste event no data: the text goes
+        // through the clipboard, written while a click's activation lasts,
+        // and Ctrl+V pastes it.
+        paste: async (text) => {
+          await page.click('#answer');
+          await page.evaluate((block) => navigator.clipboard.writeText(block), text);
+          await page.keyboard.down('Control');
+          await page.keyboard.press('v');
+          await page.keyboard.up('Control');
+        },
+        screenshot: (path) => page.screenshot({ path }),
+        faults: async () => [...faults, ...(await page.evaluate(() => globalThis.rpsFaults ?? []).catch(() => []))],
+        close: () => context.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+// WebDriver has no script that runs before the page's: the watch starts as
+// each load completes, over errors, console errors and policy violations,
+// and the Reporting API adds the violations reported before it.
+async function webkitEngine() {
+  const xvfb = await startXvfb();
+  let driver;
+  try {
+    driver = await startWebKit(xvfb.display);
+  } catch (error) {
+    await xvfb.close();
+    throw error;
+  }
+  const KEYS = { Enter: '\uE007' };
+  return {
+    name: 'WebKit',
+    async visitor(viewport = { width: 1280, height: 800 }) {
+      const session = await driver.session();
+      await session.setWindow(viewport.width, viewport.height);
+      return {
+        session,
+        goto: async (url) => {
+          await session.goto(url);
+          await session.evaluate(watchPage.toString());
+        },
+        reload: async () => {
+          await session.reload();
+          await session.evaluate(watchPage.toString());
+        },
+        evaluate: (fn, arg) => session.evaluate(fn.toString(), arg),
+        type: (text) => session.keys([...text]),
+        press: (key) => (key === 'ctrl-d' ? session.keys(['\uE009', 'd'], true) : session.keys([KEYS[key] ?? key])),
+        click: (selector) => session.click(selector),
+        screenshot: async (path) => writeFile(path, await session.screenshot()),
+        faults: async () => {
+          const reported = await session.evaluate(
+            (() =>
+              new Promise((resolve) => {
+                if (typeof ReportingObserver !== 'function') return resolve([]);
+                const found = [];
+                const observer = new ReportingObserver(
+                  (reports) => found.push(...reports.map((r) => `policy violation: ${r.body.effectiveDirective} blocked ${r.body.blockedURL}`)),
+                  { types: ['csp-violation'], buffered: true },
+                );
+                observer.observe();
+                setTimeout(() => resolve(found), 200);
+              })).toString(),
+          );
+          const watched = await session.evaluate((() => globalThis.rpsFaults ?? []).toString());
+          return [...new Set([...watched, ...reported])];
+        },
+        close: () => session.close(),
+      };
+    },
+    close: async () => {
+      await driver.close();
+      await xvfb.close();
+    },
+  };
+}
+
+export const engines = { chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine };
+
+// Polls `fn(arg)` in the page until it gives a truthy value, ten seconds at
+// most; gives that value, or the last one when time runs out.
+export async function waitFor(visitor, fn, arg, timeout = 10000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const value = await visitor.evaluate(fn, arg).catch(() => undefined);
+    if (value || Date.now() > until) return value;
+    await new Promise((wait) => setTimeout(wait, 50));
+  }
+}
+
+const logText = () => document.getElementById('log')?.textContent ?? null;
+
+// Waits until the log holds `expected`, and fails with both texts if it
+// does not.
+export async function logShows(visitor, expected) {
+  await waitFor(visitor, (text) => document.getElementById('log')?.textContent === text, expected);
+  assert.equal(await visitor.evaluate(logText), expected, 'the log shows other text');
+}
+
+// Plays a session of sessions.mjs, by keyboard: after each step the log
+// holds the console's text byte for byte.
+export async function playSession(visitor, origin, steps, screenshot) {
+  let expected = '';
+  for (const [what, text = '', reply = ''] of steps) {
+    switch (what) {
+      case 'start':
+        await visitor.goto(`${origin}/`);
+        break;
+      case 'answer':
+        await visitor.type(text);
+        await visitor.press('Enter');
+        expected += text + '\n';
+        break;
+      case 'send':
+        assert.equal(await visitor.evaluate(() => document.getElementById('answer').value), text);
+        await visitor.press('Enter');
+        expected += text + '\n';
+        break;
+      case 'paste':
+        if (visitor.paste) await visitor.paste(text);
+        else await visitor.evaluate((block) => {
+          const data = new DataTransfer();
+          data.setData('text/plain', block);
+          document
+            .getElementById('answer')
+            .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+        }, text);
+        expected += text.slice(0, text.lastIndexOf('\n') + 1);
+        break;
+      case 'end':
+      case 'ctrl-d':
+        await visitor.type(text);
+        if (what === 'end') await visitor.click('#end-input');
+        else await visitor.press('ctrl-d');
+        expected += text;
+        break;
+      case 'ended': {
+        const state = () => ({
+          status: document.getElementById('status').textContent,
+          focus: document.activeElement.id,
+          form: getComputedStyle(document.getElementById('play')).visibility,
+        });
+        await waitFor(visitor, (said) => document.getElementById('status').textContent === said, text);
+        assert.deepEqual(await visitor.evaluate(state), { status: text, focus: 'new-game', form: 'hidden' });
+        continue;
+      }
+      case 'new-game':
+        await visitor.click('#new-game');
+        expected = '';
+        break;
+      case 'reload':
+        await visitor.reload();
+        expected = '';
+        break;
+      case 'axe':
+        continue;
+      case 'screenshot':
+        if (screenshot) await visitor.screenshot(screenshot);
+        continue;
+      default:
+        throw new Error(`no such step: ${what}`);
+    }
+    expected += reply;
+    await logShows(visitor, expected);
+    if (what === 'start' || what === 'new-game' || what === 'reload') {
+      const fresh = () => [document.activeElement.id, document.getElementById('status').textContent];
+      await waitFor(visitor, () => document.activeElement.id === 'answer');
+      assert.deepEqual(await visitor.evaluate(fresh), ['answer', ''], 'a fresh game has the answer in focus');
+    }
+  }
+}

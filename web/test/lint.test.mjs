@@ -1,0 +1,31 @@
+// The linter over the web folder: every file is clean, and a fault planted
+// in a page module or a test is found, so that a silent config cannot pass.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { ESLint } from 'eslint';
+
+const web = join(dirname(fileURLToPath(import.meta.url)), '..');
+const eslint = new ESLint({ cwd: web });
+
+test('every JavaScript file of the web folder passes the linter', async () => {
+  const results = await eslint.lintFiles(['.']);
+  const linted = results.map((r) => r.filePath);
+  for (const file of ['site/main.js', 'site/sw.js', 'site/wasi.js', 'build-site.mjs', 'bench.mjs', 'test/harness.mjs']) {
+    assert.ok(linted.includes(join(web, file)), `${file} was not linted`);
+  }
+  const found = results.flatMap((r) => r.messages.map((m) => `${r.filePath}:${m.line}: ${m.message}`));
+  assert.deepEqual(found, []);
+});
+
+test('the linter finds planted faults', async () => {
+  for (const [file, code, rules] of [
+    ['site/main.js', 'const unused = 1;\nif (answer == 2) send();\n', ['no-unused-vars', 'no-undef', 'eqeqeq']],
+    ['site/sw.js', 'self.addEventListener("fetch", (event) => { let kept = event; return kept; });\n', ['prefer-const']],
+    ['test/browser.test.mjs', 'await fetch(url);\n', ['no-undef']],
+  ]) {
+    const [result] = await eslint.lintText(code, { filePath: join(web, file) });
+    assert.deepEqual([...new Set(result.messages.map((m) => m.ruleId))].sort(), rules.sort(), `in ${file}`);
+  }
+});
