@@ -2,7 +2,7 @@
 # g++-<triplet> (crossbuild-essential-<arch>). The architecture comes from
 # the environment, RPS_ARCH (arm64, s390x, ...), and its GNU triplet from
 # the table in cmake/architectures, so that one file serves every one.
-include(${CMAKE_CURRENT_LIST_DIR}/architecture.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/architecture_row.cmake)
 rps_architecture("$ENV{RPS_ARCH}")
 string(REGEX MATCH "^[^-]+" RPS_CROSS_CPU "${RPS_CROSS_TRIPLET}")
 

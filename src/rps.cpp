@@ -10,6 +10,9 @@
 
 namespace {
 
+// The texts below are the game's own, misspellings, capitals and spacing
+// included, and the transcripts of the tests pin them byte for byte.
+
 // The computer's line of each game, by the computer's choice.
 constexpr const char *computer_lines[3] = {
     "Computer chooses rock",

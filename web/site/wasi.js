@@ -40,6 +40,8 @@ export async function run(module, io) {
   const memory = () => new DataView(instance.exports.memory.buffer);
   const bytes = (address, length) =>
     new Uint8Array(instance.exports.memory.buffer, address, length);
+  // An iovec array: `count` entries of 8 bytes, each a buffer's address and
+  // its length, both 32-bit little-endian; as [address, length] pairs.
   const iovecs = (address, count) => {
     const view = memory();
     const list = [];
@@ -85,6 +87,9 @@ export async function run(module, io) {
     },
     fd_fdstat_get(fd, stat) {
       if (fd > 2) return EBADF;
+      // The fdstat: its file type (byte 0), its flags (16 bits at 2), and the
+      // rights it has and that descriptors made from it inherit (64 bits
+      // each, at 8 and 16): a character device that may do what the game asks.
       const view = memory();
       view.setUint8(stat, CHARACTER_DEVICE);
       view.setUint16(stat + 2, 0, true);
