@@ -146,70 +146,73 @@ const phone = {
 
 async function play(device, name, steps) {
   const context = await browser.newContext(device.options);
-  const { page, check } = await open(context);
-  let expected = '';
-  for (const [what, text = '', reply = ''] of steps) {
-    switch (what) {
-      case 'start':
-        await page.goto(`${server.origin}/`);
-        break;
-      case 'answer':
-        await device.send(page, text);
-        expected += text + '\n';
-        break;
-      case 'send':
-        assert.equal(await page.locator('#answer').inputValue(), text);
-        await device.enter(page);
-        expected += text + '\n';
-        break;
-      case 'paste':
-        await page.locator('#answer').evaluate((element, block) => {
-          const data = new DataTransfer();
-          data.setData('text/plain', block);
-          element.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-        }, text);
-        expected += text.slice(0, text.lastIndexOf('\n') + 1);
-        break;
-      case 'end':
-      case 'ctrl-d':
-        await device.fill(page, text);
-        if (what === 'end') await device.press(page, '#end-input');
-        else await page.keyboard.press('Control+d');
-        expected += text;
-        break;
-      case 'ended':
-        await page.locator('#status', { hasText: text }).waitFor({ timeout: 10000 });
-        assert.equal(await page.locator('#status').textContent(), text);
-        assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game');
-        assert.equal(await page.locator('#answer').isDisabled(), true);
-        continue;
-      case 'new-game':
-        await device.press(page, '#new-game');
-        expected = '';
-        break;
-      case 'reload':
-        await page.reload();
-        expected = '';
-        break;
-      case 'axe':
-        await noViolations(page);
-        continue;
-      case 'screenshot':
-        await page.screenshot({ path: join(screenshots, `screenshot-${name}.png`) });
-        continue;
-      default:
-        throw new Error(`no such step: ${what}`);
+  try {
+    const { page, check } = await open(context);
+    let expected = '';
+    for (const [what, text = '', reply = ''] of steps) {
+      switch (what) {
+        case 'start':
+          await page.goto(`${server.origin}/`);
+          break;
+        case 'answer':
+          await device.send(page, text);
+          expected += text + '\n';
+          break;
+        case 'send':
+          assert.equal(await page.locator('#answer').inputValue(), text);
+          await device.enter(page);
+          expected += text + '\n';
+          break;
+        case 'paste':
+          await page.locator('#answer').evaluate((element, block) => {
+            const data = new DataTransfer();
+            data.setData('text/plain', block);
+            element.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+          }, text);
+          expected += text.slice(0, text.lastIndexOf('\n') + 1);
+          break;
+        case 'end':
+        case 'ctrl-d':
+          await device.fill(page, text);
+          if (what === 'end') await device.press(page, '#end-input');
+          else await page.keyboard.press('Control+d');
+          expected += text;
+          break;
+        case 'ended':
+          await page.locator('#status', { hasText: text }).waitFor({ timeout: 10000 });
+          assert.equal(await page.locator('#status').textContent(), text);
+          assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game');
+          assert.equal(await page.locator('#answer').isDisabled(), true);
+          continue;
+        case 'new-game':
+          await device.press(page, '#new-game');
+          expected = '';
+          break;
+        case 'reload':
+          await page.reload();
+          expected = '';
+          break;
+        case 'axe':
+          await noViolations(page);
+          continue;
+        case 'screenshot':
+          await page.screenshot({ path: join(screenshots, `screenshot-${name}.png`) });
+          continue;
+        default:
+          throw new Error(`no such step: ${what}`);
+      }
+      expected += reply;
+      await logShows(page, expected);
+      // Every game starts with the answer in focus, and the field is left empty.
+      if (what === 'start' || what === 'new-game' || what === 'reload') {
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
+        assert.equal(await page.locator('#status').textContent(), '');
+      }
     }
-    expected += reply;
-    await logShows(page, expected);
-    // Every game starts with the answer in focus, and the field is left empty.
-    if (what === 'start' || what === 'new-game' || what === 'reload') {
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'answer');
-      assert.equal(await page.locator('#status').textContent(), '');
-    }
+    check();
+  } finally {
+    await context.close();
   }
-  check();
-  await context.close();
 }
 
 for (const [name, device] of Object.entries({ desktop, phone })) {
@@ -319,15 +322,18 @@ test('Chromium finds the page installable', async () => {
 
 test('without WebAssembly the page says what it needs', async () => {
   const context = await browser.newContext();
-  const { page, check } = await open(context);
-  await page.addInitScript(() => {
-    delete globalThis.WebAssembly;
-  });
-  await page.goto(`${server.origin}/`);
-  await page.locator('#status', { hasText: 'WebAssembly' }).waitFor({ timeout: 10000 });
-  assert.equal(await page.locator('#status').textContent(), 'This game needs a browser that runs WebAssembly.');
-  check();
-  await context.close();
+  try {
+    const { page, check } = await open(context);
+    await page.addInitScript(() => {
+      delete globalThis.WebAssembly;
+    });
+    await page.goto(`${server.origin}/`);
+    await page.locator('#status', { hasText: 'WebAssembly' }).waitFor({ timeout: 10000 });
+    assert.equal(await page.locator('#status').textContent(), 'This game needs a browser that runs WebAssembly.');
+    check();
+  } finally {
+    await context.close();
+  }
 });
 
 // The small screens a player may have: a large zoom, and phones with their
