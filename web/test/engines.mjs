@@ -34,6 +34,18 @@ const watchPage = () => {
   };
 };
 
+// Records in `faults` a page's uncaught errors, console errors and failed
+// responses; Playwright's and Puppeteer's pages report them alike.
+function watchFaults(page, faults) {
+  page.on('pageerror', (error) => faults.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
+  });
+  page.on('response', (response) => {
+    if (response.status() >= 400) faults.push(`${response.status()}: ${response.url()}`);
+  });
+}
+
 async function chromiumEngine() {
   const browser = await launch();
   return {
@@ -43,13 +55,7 @@ async function chromiumEngine() {
       const page = await context.newPage();
       const faults = [];
       await page.addInitScript(watchPolicy);
-      page.on('pageerror', (error) => faults.push(`page error: ${error.message}`));
-      page.on('console', (message) => {
-        if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
-      });
-      page.on('response', (response) => {
-        if (response.status() >= 400) faults.push(`${response.status()}: ${response.url()}`);
-      });
+      watchFaults(page, faults);
       return {
         page,
         goto: (url) => page.goto(url),
@@ -77,13 +83,7 @@ async function firefoxEngine() {
       await page.setViewport(viewport);
       const faults = [];
       await page.evaluateOnNewDocument(watchPolicy);
-      page.on('pageerror', (error) => faults.push(`page error: ${error.message}`));
-      page.on('console', (message) => {
-        if (message.type() === 'error') faults.push(`console error: ${message.text()}`);
-      });
-      page.on('response', (response) => {
-        if (response.status() >= 400) faults.push(`${response.status()}: ${response.url()}`);
-      });
+      watchFaults(page, faults);
       return {
         page,
         goto: (url) => page.goto(url),
