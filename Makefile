@@ -1,6 +1,6 @@
 # Front door: CMake does the building, through the presets of
 # CMakePresets.json; this file only names the usual steps. What each target
-# does is the development table of README.md.
+# does is the development table of HACKING.md.
 .PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web release clean
 
 MAKEFLAGS += --no-print-directory
