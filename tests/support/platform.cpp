@@ -121,14 +121,15 @@ const std::vector<Platform> &platforms() {
   return rows;
 }
 
-// The game built with the tests carries the build's sanitizers.
-constexpr bool kSanitized = RPS_TEST_SANITIZED != 0;
-
 // RPS_TEST_PROGRAM, when it names another game than the one built here.
 const char *other_program() {
   const char *program = std::getenv("RPS_TEST_PROGRAM");
   return program != nullptr && *program != '\0' ? program : nullptr;
 }
+
+// Whether the game under test runs under the sanitizers: the one built
+// with the tests carries the build's; another game is a release build.
+bool sanitized() { return RPS_TEST_SANITIZED != 0 && other_program() == nullptr; }
 
 // RPS_TEST_PLATFORM's row. Fails the run, naming the rows, when there is none.
 const Platform &platform() {
@@ -182,9 +183,7 @@ std::optional<std::string> missing(Need need) {
       return why;
     }
   }
-  // The game built here under the sanitizers; another game under test is
-  // a release build.
-  if (need == Need::small_peak_memory && kSanitized && other_program() == nullptr) {
+  if (need == Need::small_peak_memory && sanitized()) {
     return "the sanitizers keep shadow memory of their own, far above the game's";
   }
   if (need == Need::preloaded_read) {
@@ -244,10 +243,7 @@ std::string error_text(int error) {
   }
 }
 
-int slowness() {
-  const bool sanitized = kSanitized && other_program() == nullptr;
-  return platform().slowness * (sanitized ? 2 : 1);
-}
+int slowness() { return platform().slowness * (sanitized() ? 2 : 1); }
 
 std::string with_crlf(const std::string &text) {
   std::string written;

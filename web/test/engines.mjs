@@ -46,6 +46,23 @@ function watchFaults(page, faults) {
   });
 }
 
+// A visitor over a Playwright or a Puppeteer page, whose calls are alike;
+// `own` holds what the engine does its own way.
+function pageVisitor(page, context, faults, own) {
+  return {
+    page,
+    goto: (url) => page.goto(url),
+    reload: () => page.reload(),
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    type: (text) => page.keyboard.type(text, { delay: 5 }),
+    click: (selector) => page.click(selector),
+    screenshot: (path) => page.screenshot({ path }),
+    faults: async () => [...faults, ...(await page.evaluate(() => globalThis.rpsFaults ?? []).catch(() => []))],
+    close: () => context.close(),
+    ...own,
+  };
+}
+
 async function chromiumEngine() {
   const browser = await launch();
   return {
@@ -56,18 +73,9 @@ async function chromiumEngine() {
       const faults = [];
       await page.addInitScript(watchPolicy);
       watchFaults(page, faults);
-      return {
-        page,
-        goto: (url) => page.goto(url),
-        reload: () => page.reload(),
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        type: (text) => page.keyboard.type(text, { delay: 5 }),
+      return pageVisitor(page, context, faults, {
         press: (key) => page.keyboard.press(key === 'ctrl-d' ? 'Control+d' : key),
-        click: (selector) => page.click(selector),
-        screenshot: (path) => page.screenshot({ path }),
-        faults: async () => [...faults, ...(await page.evaluate(() => globalThis.rpsFaults ?? []).catch(() => []))],
-        close: () => context.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };
@@ -84,19 +92,13 @@ async function firefoxEngine() {
       const faults = [];
       await page.evaluateOnNewDocument(watchPolicy);
       watchFaults(page, faults);
-      return {
-        page,
-        goto: (url) => page.goto(url),
-        reload: () => page.reload(),
-        evaluate: (fn, arg) => page.evaluate(fn, arg),
-        type: (text) => page.keyboard.type(text, { delay: 5 }),
+      return pageVisitor(page, context, faults, {
         press: async (key) => {
           if (key !== 'ctrl-d') return page.keyboard.press(key);
           await page.keyboard.down('Control');
           await page.keyboard.press('d');
           await page.keyboard.up('Control');
         },
-        click: (selector) => page.click(selector),
         // Firefox gives a page's own paste event no data: the text goes
         // through the clipboard, written while a click's activation lasts,
         // and Ctrl+V pastes it.
@@ -107,10 +109,7 @@ async function firefoxEngine() {
           await page.keyboard.press('v');
           await page.keyboard.up('Control');
         },
-        screenshot: (path) => page.screenshot({ path }),
-        faults: async () => [...faults, ...(await page.evaluate(() => globalThis.rpsFaults ?? []).catch(() => []))],
-        close: () => context.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };
