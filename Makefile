@@ -37,19 +37,19 @@ ctest = $(3) ctest --preset $(1) --parallel $(JOBS); status=$$?; bash tools/skip
 # $(call build_and_test,PRESET,DIR): configure, build and run every test.
 define build_and_test
 	cmake --preset $(1) $(if $(wildcard $(2)/Makefile),,--fresh) $(COMPILER) >/dev/null
-	cmake --build --preset $(1) --parallel $(JOBS)
+	cmake --build $(2) --parallel $(JOBS)
 	$(call ctest,$(1),$(2))
 endef
 
 all:
 	$(call configure,default,$(BUILD_DIR))
-	cmake --build --preset default --parallel $(JOBS)
+	cmake --build $(BUILD_DIR) --parallel $(JOBS)
 
 # Quiet, so that the banner is the first thing a player sees; a failing
 # step still shows all it said.
 play:
 	@log=$$( { $(call configure,default,$(BUILD_DIR)) && \
-	           cmake --build --preset default --parallel $(JOBS); } 2>&1 ) \
+	           cmake --build $(BUILD_DIR) --parallel $(JOBS); } 2>&1 ) \
 	  || { printf '%s\n' "$$log" >&2; exit 1; }
 	@./$(BUILD_DIR)/rps
 
@@ -60,7 +60,7 @@ sanitize:
 	$(call build_and_test,sanitize,build/sanitize$(RPS_BUILD_SUFFIX))
 
 SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-                             tests/harness/*.cpp tests/harness/*.h bench/*.cpp))
+                             tools/harness/*.cpp tools/harness/*.h bench/*.cpp))
 
 SHELL_SCRIPTS := $(sort $(wildcard .ci/run .ci/check-* tools/*.sh tests/*.sh) debian/tests/smoke \
                         debian/tests/end-to-end)
@@ -86,12 +86,12 @@ install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 bench: all
-	cmake --build --preset default --parallel $(JOBS) --target rps_bench rps_floor peak_memory
+	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target rps_bench rps_floor peak_memory
 	./$(BUILD_DIR)/bench/rps_bench $(BUILD_DIR)/rps $(BUILD_DIR)/bench/rps_floor \
-	  $(BUILD_DIR)/tests/harness/peak_memory
+	  $(BUILD_DIR)/tools/harness/peak_memory
 
 fuzz:
-	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/fuzz.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tests/fuzz/fuzz.sh
 
 VERSION := $(shell . tools/project.sh && project_version)
 DIST := build/rps-$(VERSION).tar.gz
@@ -114,9 +114,9 @@ deb:
 # WRAPPER when one is named. DIR is the game's build folder.
 define other_platform
 	$(call configure,dev,$(DEV_DIR))
-	cmake --build --preset dev --parallel $(JOBS)
+	cmake --build $(DEV_DIR) --parallel $(JOBS)
 	$(call configure,$(1),$(3))
-	cmake --build --preset $(1) --parallel $(JOBS)
+	cmake --build $(3) --parallel $(JOBS)
 	$(call ctest,$(1),$(DEV_DIR),$(2))
 endef
 

@@ -1,5 +1,6 @@
-#include "rps.h"
-
+// rps: rock-paper-scissors against the computer in a terminal.
+// Choices are 0 rock, 1 paper, 2 scissors; a game's result is 1 (the user
+// won), -1 (the computer won) or 0 (nobody won).
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -97,8 +98,8 @@ bool read_answer(const char *reprompt, int &answer) {
   }
 }
 
-}  // namespace
-
+// Writes the banner and menu, then reads and returns the user's choice as
+// typed, whatever its value; 0 where the input has ended (input_ended()).
 int getting_user_options() {
   std::cout << "WELCOME TO ROCK PAPER SCISSORS GAME" << std::endl;
   std::cout << std::endl;
@@ -113,6 +114,7 @@ int getting_user_options() {
   return choice;
 }
 
+// Announces the game between the two choices and returns who won it.
 int playing_game(int computer_choice, int user_choice) {
   if (!is_choice(computer_choice)) {
     return 0;
@@ -139,6 +141,7 @@ int playing_game(int computer_choice, int user_choice) {
   }
 }
 
+// Maps a game result to 1, -1 or 0; anything but 1 and -1 is nobody's win.
 int who_is_the_winner(int game_result) {
   if (game_result == 1 || game_result == -1) {
     return game_result;
@@ -146,6 +149,8 @@ int who_is_the_winner(int game_result) {
   return 0;
 }
 
+// Settles a match from the two game counts: 1 when the user has 2,
+// otherwise -1 when the computer has 2, otherwise 0.
 int playing_matches(int user_game_wins, int computer_game_wins) {
   if (user_game_wins == 2) {
     return 1;
@@ -156,6 +161,9 @@ int playing_matches(int user_game_wins, int computer_game_wins) {
   return 0;
 }
 
+// Writes the play-again prompt and returns 1 for the answer 1 (quit), 0 for
+// every other answer, and 1 where the input has ended, since quitting is
+// then the only way on.
 int quitorExit() {
   std::cout << "DO U WANNA QUIT OR PLAY AGAIN" << std::endl;
   std::cout << "press 1 to quit" << std::endl;
@@ -169,10 +177,17 @@ int quitorExit() {
   return answer == 1 ? 1 : 0;
 }
 
+// True once a prompt has found no answer because standard input has ended:
+// the caller must then stop rather than act on the prompt's value.
 bool input_ended() { return std::cin.fail() && std::cin.eof(); }
 
+// count + 1, held at the largest int instead of overflowing.
 int count_up(int count) { return count == INT_MAX ? count : count + 1; }
 
+// Moves a seekable standard input back to just after the last character
+// that the game consumed, so that the next program to read a shared file
+// finds the rest; the C++ library reads ahead in blocks. Does nothing on a
+// pipe or a terminal, where nothing read can be given back.
 void give_back_input() {
   // Asking the buffer where it stands counts what it holds unread; seeking
   // there moves the descriptor back and drops the read-ahead. The stream
@@ -182,4 +197,63 @@ void give_back_input() {
   if (here != std::streampos(-1)) {
     in->pubseekpos(here, std::ios::in);
   }
+}
+
+}  // namespace
+
+int main() {
+  // The C++ streams alone read and write the console, without the C streams
+  // beneath them: each line then costs one write and no stdio bookkeeping.
+  std::ios::sync_with_stdio(false);
+  // Whenever the game ends by returning or exiting, a file on standard
+  // input is left where its answers end, for whatever reads it next. A
+  // signal (SIGPIPE from a reader that has gone) runs no exit handler.
+  std::atexit(give_back_input);
+  bool quit = false;
+  int user_game_wins = 0;
+  int computer_game_wins = 0;
+  int user_match_wins = 0;
+  int computer_match_wins = 0;
+
+  while (!quit) {
+    // Never seeded, so every run draws the same sequence of choices.
+    const int computer_choice = std::rand() % 3;
+    const int user_choice = getting_user_options();
+    if (input_ended()) {
+      return 0;
+    }
+    const int game_result = playing_game(computer_choice, user_choice);
+
+    // Game tally: exactly one line a pass.
+    const int game_winner = who_is_the_winner(game_result);
+    if (game_winner == 1) {
+      ++user_game_wins;
+      std::cout << "User has won " << user_game_wins << " games" << std::endl;
+    } else if (game_winner == -1) {
+      ++computer_game_wins;
+      std::cout << "Computer has won " << computer_game_wins << " games" << std::endl;
+    } else {
+      std::cout << "no one won the game" << std::endl;
+    }
+
+    // Match check: two game wins settle a match and start the next at 0-0.
+    int match_result = 0;
+    if (user_game_wins == 2 || computer_game_wins == 2) {
+      match_result = playing_matches(user_game_wins, computer_game_wins);
+      user_game_wins = 0;
+      computer_game_wins = 0;
+    }
+
+    // Match tally: a line only in a pass that settled a match.
+    if (match_result == 1) {
+      user_match_wins = count_up(user_match_wins);
+      std::cout << "User has won " << user_match_wins << " matches" << std::endl;
+    } else if (match_result == -1) {
+      computer_match_wins = count_up(computer_match_wins);
+      std::cout << "Computer has won " << computer_match_wins << " matches" << std::endl;
+    }
+
+    quit = quitorExit() != 0;
+  }
+  return 0;
 }

@@ -2,10 +2,8 @@
 # that project() in CMakeLists.txt gives, so that a release cannot ship two,
 # that the shell scripts read that same version, and that the manual page
 # bears the changelog's date.
-foreach(check
-    "man/rps.6|^\\.TH RPS 6 [^\n]* \"rps ([^\"]*)\""
-    "debian/changelog|^rps \\(([^)]*)\\)"
-    "web/package.json|\"version\": \"([^\"]*)\"")
+foreach(check "man/rps.6|^\\.TH RPS 6 [^\n]* \"rps ([^\"]*)\""
+              "debian/changelog|^rps \\(([^)]*)\\)" "web/package.json|\"version\": \"([^\"]*)\"")
   string(REPLACE "|" ";" check "${check}")
   list(GET check 0 file)
   list(GET check 1 pattern)
@@ -17,10 +15,15 @@ foreach(check
     message(FATAL_ERROR "${file} says ${CMAKE_MATCH_1}, CMakeLists.txt says ${VERSION}")
   endif()
 endforeach()
-execute_process(COMMAND bash -c ". tools/project.sh && project_version"
-  WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE shell_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(
+  COMMAND bash -c ". tools/project.sh && project_version"
+  WORKING_DIRECTORY "${SOURCE_DIR}"
+  OUTPUT_VARIABLE shell_version
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT shell_version STREQUAL VERSION)
-  message(FATAL_ERROR "tools/project.sh reads the version as \"${shell_version}\", CMakeLists.txt says ${VERSION}")
+  message(
+    FATAL_ERROR
+      "tools/project.sh reads the version as \"${shell_version}\", CMakeLists.txt says ${VERSION}")
 endif()
 
 # The release's date: the changelog's entry gives it (and so the package's
@@ -32,7 +35,19 @@ endif()
 set(day ${CMAKE_MATCH_1})
 set(month ${CMAKE_MATCH_2})
 set(year ${CMAKE_MATCH_3})
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(months
+    Jan
+    Feb
+    Mar
+    Apr
+    May
+    Jun
+    Jul
+    Aug
+    Sep
+    Oct
+    Nov
+    Dec)
 list(FIND months ${month} index)
 math(EXPR number "${index} + 1")
 string(LENGTH "${day}" digits)

@@ -39,10 +39,11 @@ fresh() {
   mkdir -p "$1"
 }
 
-# build PRESET: the game configured and built as PRESET has it.
+# build PRESET DIR: the game configured as PRESET has it, and built in DIR,
+# the preset's folder.
 build() {
   cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" --parallel "$jobs" >/dev/null
+  cmake --build "$2" --parallel "$jobs" >/dev/null
 }
 
 # suite PRESET [WRAPPER]: the developer build's end-to-end tests, run as the
@@ -50,7 +51,7 @@ build() {
 # was skipped, and why.
 suite() {
   [ "$check" = yes ] || return 0
-  build dev
+  build dev build/dev
   ${2:+$2} ctest --preset "$1" --parallel "$jobs"
   bash tools/skipped.sh build/dev
 }
@@ -170,7 +171,7 @@ from the source package glibc $built, whose glibc-source it builds on."
     export RPS_ARCH=$arch"
   recipe+="
     cmake --preset $preset
-    cmake --build --preset $preset"
+    cmake --build $dir"
   for route in "${routes[@]}"; do
     snapshot+="  https://snapshot.debian.org/package/${route%%=*}/${route#*=}/"$'\n'
     apt+=" $route"
@@ -227,7 +228,7 @@ for arch in "${linux_archs[@]}"; do
   name=rps-$version-linux-$arch
   say "$name"
   linux_facts "$arch"
-  build "$preset"
+  build "$preset" "$dir"
   stage_linux "$arch" "$dir/stage" "$name"
   pack "$dir/stage" "$name" tar.gz
   check_static "$dir/unpacked"
@@ -236,14 +237,14 @@ done
 
 name=rps-$version-windows-x86_64
 say "$name"
-build windows
+build windows build/windows
 stage_windows build/windows/stage "$name"
 pack build/windows/stage "$name" zip
 suite windows-zip "bash tools/with-wine.sh"
 
 name=rps-$version-web
 say "$name"
-build web
+build web build/web
 stage_web build/web/stage "$name"
 pack build/web/stage "$name" zip
 suite web-zip

@@ -8,7 +8,7 @@
 # the game, tripped a sanitizer, hung it, or made it write other than the
 # model.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
 hang_ms=${FUZZ_HANG_MS:-1000}
