@@ -62,11 +62,17 @@ sanitize:
 SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
                              tools/harness/*.cpp tools/harness/*.h bench/*.cpp))
 
-SHELL_SCRIPTS := $(sort $(wildcard .ci/run .ci/check-* tools/*.sh tests/*.sh) debian/tests/smoke \
-                        debian/tests/end-to-end)
+# Found rather than listed, so that a new one cannot be missed: the shell
+# scripts by their first line, and the CMake files by their names.
+TREE_FILES = find . \( -path ./build -o -path ./web/node_modules -o -path ./.git \) -prune -o -type f
+SHELL_SCRIPTS = $(sort $(shell $(TREE_FILES) -print0 | xargs -0 awk 'FNR == 1 { \
+                  if ($$0 ~ /^\#!.*[\/ ](ba|da)?sh( |$$)/ || $$0 ~ /^\# shellcheck shell=/) print FILENAME; \
+                  nextfile }'))
+CMAKE_FILES = $(sort $(shell $(TREE_FILES) \( -name CMakeLists.txt -o -name '*.cmake' \) -print))
 
-# Every language of the tree: C++ (clang-format, clang-tidy), the shell
-# scripts, the page's JavaScript and the manual page.
+# Every language of the tree: C++ (clang-format, clang-tidy), CMake
+# (cmake-format, cmake-lint), the shell scripts, the page's JavaScript and
+# the manual page; and what the documents say of the tree.
 lint: web/node_modules/.package-lock.json
 	clang-format --dry-run --Werror $(SOURCES)
 	$(call configure,dev,$(DEV_DIR)) >/dev/null
@@ -75,12 +81,17 @@ lint: web/node_modules/.package-lock.json
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) \
 	  | xargs -P $(JOBS) -n 1 clang-tidy -p $(DEV_DIR) --quiet 2>&1 \
 	  | { grep -v ' warnings generated\.$$' || true; }
+	cmake-format --check $(CMAKE_FILES)
+	cmake-lint --suppress-decorations $(CMAKE_FILES)
 	shellcheck -x $(SHELL_SCRIPTS)
 	cd web && PATH="$(CURDIR)/web/node_modules/.bin:$$PATH" npm run --silent lint
 	@warnings=$$(groff -man -ww -z man/rps.6 2>&1); \
 	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
+	bash tools/check-docs.sh
 	@echo "lint: passed: clang-format and clang-tidy on $(words $(SOURCES)) C++ files," \
-	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts, ESLint on web/, groff on man/rps.6"
+	  "cmake-format and cmake-lint on $(words $(CMAKE_FILES)) CMake files," \
+	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts, ESLint on web/, groff on man/rps.6," \
+	  "and the documents' files and make targets"
 
 install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)

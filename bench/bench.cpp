@@ -143,8 +143,8 @@ int main(int argc, char **argv) {
     report("rps", game, kTimedPasses);
     report("floor", least, kTimedPasses);
     const double ratio = static_cast<double>(game.cpu_us) / static_cast<double>(least.cpu_us);
-    std::printf("ratio  %.2f times the floor's CPU per pass (at most %.1f): %s\n", ratio,
-                kCpuLimit, ratio <= kCpuLimit ? "met" : "missed");
+    std::printf("ratio  %.2f times the floor's CPU per pass (at most %.1f): %s\n", ratio, kCpuLimit,
+                ratio <= kCpuLimit ? "met" : "missed");
     if (ratio > kCpuLimit) {
       status = 1;
     }
