@@ -128,6 +128,8 @@ TEST(Dialogue, OddInputIsMetWithoutHangingOrGuessing) {
        kMenu + nobody + kAgain},
       {"too large a number plays on at the play-again prompt",
        draw + "\n99999999999\n" + answers({c[1], 1}), kMenu + drawn_game + kAgain + second_pass},
+      {"too small a number plays on likewise", draw + "\n-99999999999\n" + answers({c[1], 1}),
+       kMenu + drawn_game + kAgain + second_pass},
       {"a line with no number asks again at the menu",
        "rock\nx\n?\n-\n+\n" + nul + "\n\xff\n- 1\n" + draw + "\n1\n",
        kMenu + times(8, kMenuAgain) + drawn_game + kAgain},
