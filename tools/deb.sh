@@ -23,5 +23,14 @@ rm -rf "$dir/rps-$version" "$dir"/*_"$arch".*
 mkdir -p "$dir"
 tar -xzf "build/rps-$version.tar.gz" -C "$dir"
 (cd "$dir/rps-$version" && dpkg-buildpackage -us -uc "${options[@]}")
-lintian --fail-on error,warning --display-info --pedantic "$dir/rps_${version}_$arch.changes"
+# One debian/ builds on Debian 12, 13 and unstable, whose lintians disagree:
+# Debian 12's debhelper has no compat 14, and its dpkg needs the Priority
+# and Rules-Requires-Root that unstable's dpkg assumes; Standards-Version
+# is unstable's, newer than older lintians know. Those tags are left out,
+# each where this lintian knows it (it stops at a tag it does not know).
+disagree=(package-uses-old-debhelper-compat-version redundant-priority-optional-field
+  redundant-rules-requires-root-no-field newer-standards-version)
+known=$(lintian-explain-tags --list-tags | grep -xF "${disagree[@]/#/-e}" | paste -sd,)
+lintian --fail-on error,warning --display-info --pedantic ${known:+--suppress-tags "$known"} \
+  "$dir/rps_${version}_$arch.changes"
 ls "$dir"/*_"$arch".deb

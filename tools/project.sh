@@ -58,7 +58,8 @@ quietly() {
 # packages TARGET...: the Debian packages of the targets named, as rows of
 # tools/packages (every row for all-targets), one a line. A word +ROW brings
 # in that row's packages; each {triplet} is spelt out for every
-# architecture of cmake/architectures.
+# architecture of cmake/architectures; of a word a|b, the first that is
+# installed, else the first that apt can install, else a.
 packages() {
   local triplets rows
   triplets=$(awk '!/^#/ { print $2 }' cmake/architectures)
@@ -69,9 +70,22 @@ packages() {
   _row_packages "$@" | while read -r package; do
     case $package in
       *'{triplet}'*) for t in $triplets; do echo "${package//\{triplet\}/$t}"; done ;;
+      *'|'*) _one_of "$package" ;;
       *) echo "$package" ;;
     esac
   done | sort -u
+}
+
+_one_of() {
+  local names name
+  IFS='|' read -r -a names <<<"$1"
+  for name in "${names[@]}"; do
+    installed "$name" && { echo "$name"; return; }
+  done
+  for name in "${names[@]}"; do
+    [ -n "$(candidate "$name")" ] && [ "$(candidate "$name")" != "(none)" ] && { echo "$name"; return; }
+  done
+  echo "${names[0]}"
 }
 
 _row_packages() {

@@ -2,7 +2,8 @@
 // run in each: Chromium (Playwright), Firefox ESR (puppeteer over WebDriver
 // BiDi) and WebKitGTK (WebDriver, MiniBrowser under Xvfb).
 //
-// start() gives an engine; its visitor() a fresh browsing profile with one
+// start({ scheme }) gives an engine, in the light or the dark colour
+// scheme; its visitor() a fresh browsing profile with one
 // page: goto, reload, evaluate(fn, arg), type and press keys into the
 // focused element, click, screenshot, faults() (page errors, console errors,
 // Content-Security-Policy violations, HTTP errors) and close.
@@ -63,12 +64,12 @@ function pageVisitor(page, context, faults, own) {
   };
 }
 
-async function chromiumEngine() {
+async function chromiumEngine({ scheme = 'light' } = {}) {
   const browser = await launch();
   return {
     name: 'Chromium',
     async visitor(viewport = { width: 1280, height: 800 }) {
-      const context = await browser.newContext({ viewport });
+      const context = await browser.newContext({ viewport, colorScheme: scheme });
       const page = await context.newPage();
       const faults = [];
       await page.addInitScript(watchPolicy);
@@ -81,8 +82,10 @@ async function chromiumEngine() {
   };
 }
 
-async function firefoxEngine() {
-  const browser = await launchFirefox();
+async function firefoxEngine({ scheme = 'light' } = {}) {
+  const browser = await launchFirefox({
+    extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': scheme === 'dark' ? 0 : 1 },
+  });
   return {
     name: 'Firefox',
     async visitor(viewport = { width: 1280, height: 800 }) {
@@ -117,8 +120,12 @@ async function firefoxEngine() {
 
 // WebDriver has no script that runs before the page's: the watch starts as
 // each load completes, over errors, console errors and policy violations,
-// and the Reporting API adds the violations reported before it.
-async function webkitEngine() {
+// and the Reporting API adds the violations reported before it. Xvfb has no
+// window manager: a window has the keyboard focus (and its page :focus)
+// only while it lies under the pointer, which stays at the screen's centre,
+// so each window is placed over it. MiniBrowser is no narrower than about
+// 450 px.
+async function webkitEngine({ scheme = 'light' } = {}) {
   const xvfb = await startXvfb();
   let driver;
   try {
@@ -127,12 +134,18 @@ async function webkitEngine() {
     await xvfb.close();
     throw error;
   }
-  const KEYS = { Enter: '\uE007' };
+  const KEYS = { Enter: '\uE007', Tab: '\uE004' };
   return {
     name: 'WebKit',
     async visitor(viewport = { width: 1280, height: 800 }) {
-      const session = await driver.session();
-      await session.setWindow(viewport.width, viewport.height);
+      const session = await driver.session(scheme === 'dark' ? ['--dark-mode'] : []);
+      const { width, height } = viewport;
+      await session.call('POST', '/window/rect', {
+        x: Math.max(0, 640 - Math.round(width / 2)),
+        y: Math.max(0, 512 - Math.round(height / 2)),
+        width,
+        height,
+      });
       return {
         session,
         goto: async (url) => {

@@ -1,12 +1,17 @@
 // The session table in Firefox ESR and WebKitGTK, as browser.test.mjs plays
 // it in Chromium: the log's text after every step, New game, a reload,
 // offline play after one visit, and no page error, console error, policy
-// violation or HTTP error.
+// violation or HTTP error. Then, in all three engines and both colour
+// schemes, what each engine draws its own way: the focus ring, the log at
+// 320 px and at 400% zoom, and its scrollbar.
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
 import { engines, logShows, playSession, waitFor } from './engines.mjs';
 import { hostSites, site } from './harness.mjs';
+import { decodePng, luminance } from './png.mjs';
 import { ENDED, MENU, PAPER_WINS, sessions, AGAIN } from './sessions.mjs';
 
 const screenshots = dirname(site);
@@ -60,4 +65,172 @@ for (const name of ['firefox', 'webkit']) {
       }
     });
   });
+}
+
+// The focused element, and whether it shows a ring that is seen: :focus
+// matches (the window has the keyboard), an outline of 2 px or more, at
+// 3:1 or more against the page (WCAG's contrast for what is not text).
+function focusRing() {
+  const element = document.activeElement;
+  const style = getComputedStyle(element);
+  const rgb = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map(Number);
+  const lum = (colour) => {
+    const linear = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
+    const [r, g, b] = rgb(colour).map(linear);
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [a, b] = [lum(style.outlineColor), lum(getComputedStyle(document.body).backgroundColor)];
+  const contrast = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  const seen = element.matches(':focus') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 && contrast >= 3;
+  return `${element.id || element.tagName}${seen ? ' (ring)' : ''}`;
+}
+
+// The game in two frames of 320 px, the width of a phone and of a window
+// of 1280 by 800 at 400% zoom, which no MiniBrowser window is.
+const FRAMES = { tall: 700, zoom: 200 };
+const framePage = `<!doctype html><title>frames</title><link rel="icon" href="data:,">${Object.entries(FRAMES)
+  .map(([id, height]) => `<iframe id="${id}" src="/" width="320" height="${height}" style="border:0"></iframe>`)
+  .join('')}`;
+
+// In frame `id`: the log's text, the banner's lines, whether the log
+// scrolls, where each part of the page is laid out, and how far the page
+// is scrolled.
+function inFrame(id) {
+  const page = document.getElementById(id).contentDocument;
+  const log = page.getElementById('log');
+  if (!log) return null;
+  const first = log.firstElementChild?.firstChild ?? log.firstChild;
+  const banner = page.createRange();
+  if (first) {
+    banner.setStart(first, 0);
+    banner.setEnd(first, Math.min(35, first.length));
+  }
+  const parts = ['h1', '#log', '.controls', '.help', 'footer'].map((selector) => {
+    const { x, y, width, height } = page.querySelector(selector).getBoundingClientRect();
+    return `${selector} ${[x, y + page.defaultView.scrollY, width, height].map(Math.round).join(' ')}`;
+  });
+  const frame = document.getElementById(id).getBoundingClientRect();
+  const box = log.getBoundingClientRect();
+  return {
+    text: log.textContent,
+    status: page.getElementById('status').textContent,
+    bannerLines: first ? banner.getClientRects().length : 0,
+    scrolls: log.scrollHeight > log.clientHeight,
+    parts,
+    scrolled: Math.round(page.defaultView.scrollY),
+    // The strip at the log's right edge, inside its border, where its
+    // scrollbar is drawn, whether it takes room or lies over the text.
+    strip: {
+      left: frame.left + box.right - 1 - Math.max(6, log.offsetWidth - log.clientWidth - 2),
+      right: frame.left + box.right - 1,
+      top: frame.top + box.top + 1,
+      bottom: frame.top + box.bottom - 1,
+    },
+  };
+}
+
+function sendInFrame({ id, lines }) {
+  const page = document.getElementById(id).contentDocument;
+  for (const line of lines) {
+    page.getElementById('answer').value = line;
+    page.getElementById('play').requestSubmit();
+  }
+}
+
+for (const name of ['chromium', 'firefox', 'webkit']) {
+  for (const scheme of ['light', 'dark']) {
+    describe(`the page in ${name}, ${scheme} scheme`, () => {
+      let engine;
+      let host;
+      let frames;
+      before(async () => {
+        engine = await engines[name]({ scheme });
+        frames = await mkdtemp(join(tmpdir(), 'rps-frames-'));
+        await writeFile(join(frames, 'index.html'), framePage);
+        host = await hostSites({ '/': site, '/frames/': frames });
+      });
+      after(async () => {
+        await engine?.close();
+        await host?.close();
+        if (frames) await rm(frames, { recursive: true, force: true });
+      });
+
+      test('the field and every control show a focus ring, whether the page, Tab or Shift+Tab moved the focus', async () => {
+        const visitor = await engine.visitor();
+        try {
+          await visitor.goto(`${host.origin}/`);
+          await logShows(visitor, MENU);
+          assert.equal(await visitor.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), scheme === 'dark');
+          await waitFor(visitor, () => document.activeElement.id === 'answer');
+          await visitor.screenshot(join(screenshots, `screenshot-focus-${name}-${scheme}.png`));
+          const order = [await visitor.evaluate(focusRing)];
+          for (let i = 0; i < 4; i++) {
+            await visitor.press('Tab');
+            order.push(await visitor.evaluate(focusRing));
+          }
+          assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'SUMMARY (ring)', 'A (ring)']);
+          await visitor.evaluate(() => document.getElementById('answer').focus());
+          await visitor.type('1');
+          await visitor.press('Enter');
+          await logShows(visitor, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+          await visitor.type('1');
+          await visitor.press('Enter');
+          await waitFor(visitor, () => document.activeElement.id === 'new-game');
+          assert.equal(await visitor.evaluate(focusRing), 'new-game (ring)', 'New game, focused by the page at the end');
+          assert.deepEqual(await visitor.faults(), [], 'the page had faults');
+        } finally {
+          await visitor.close();
+        }
+      });
+
+      test("at 320 px and at 400% zoom the banner keeps to one line, scrollbar or not, nothing moves at a game's end, and the log's scrollbar is in the scheme's colours", async () => {
+        const visitor = await engine.visitor();
+        try {
+          await visitor.goto(`${host.origin}/frames/`);
+          for (const id of Object.keys(FRAMES)) {
+            const shows = async (text) => {
+              const seen = await waitFor(visitor, (arg) => document.getElementById(arg.id).contentDocument?.getElementById('log')?.textContent === arg.text, { id, text });
+              if (!seen) assert.equal((await visitor.evaluate(inFrame, id))?.text, text, `in the ${id} frame the log shows other text`);
+              return visitor.evaluate(inFrame, id);
+            };
+            assert.equal((await shows(MENU)).bannerLines, 1, `in the ${id} frame the banner wraps`);
+            let full;
+            for (let i = 1; i <= 14; i++) {
+              await visitor.evaluate(sendInFrame, { id, lines: ['rock'] });
+              full = await shows(MENU + 'rock\nENTER YOUR CHOICE\n'.repeat(i));
+            }
+            assert.deepEqual([full.scrolls, full.bannerLines], [true, 1], `in the ${id} frame, beside the log's scrollbar, the banner wraps`);
+            // The log's track, the most of its strip, light or dark as the page.
+            const shot = decodePng(await screenshotOf(visitor, join(screenshots, `screenshot-scrollbar-${name}-${scheme}-${id}.png`)));
+            const scale = shot.width / (await visitor.evaluate(() => window.innerWidth));
+            const levels = [];
+            for (let y = Math.ceil(full.strip.top * scale); y < full.strip.bottom * scale; y += 2) {
+              for (let x = Math.ceil(full.strip.left * scale); x < full.strip.right * scale; x++) levels.push(luminance(shot.at(x, y)));
+            }
+            levels.sort((a, b) => a - b);
+            const median = levels[levels.length >> 1];
+            assert.ok(scheme === 'dark' ? median < 0.1 : median > 0.6, `in the ${id} frame the log's scrollbar strip is of luminance ${median.toFixed(2)}`);
+            await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
+            const during = await shows(full.text + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+            await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
+            assert.ok(await waitFor(visitor, (arg) => document.getElementById(arg).contentDocument.getElementById('status').textContent !== '', id));
+            const ended = await visitor.evaluate(inFrame, id);
+            assert.equal(ended.status, ENDED);
+            assert.deepEqual(ended.parts, during.parts, `in the ${id} frame the page moved at the end`);
+            // WebKit scrolls a frame back to its top when the focus moves
+            // at the end; a WebKit window at its smallest stays put.
+            if (name !== 'webkit') assert.equal(ended.scrolled, during.scrolled, `in the ${id} frame the page scrolled at the end`);
+          }
+          assert.deepEqual(await visitor.faults(), [], 'the page had faults');
+        } finally {
+          await visitor.close();
+        }
+      });
+    });
+  }
+}
+
+async function screenshotOf(visitor, path) {
+  await visitor.screenshot(path);
+  return readFile(path);
 }

@@ -225,6 +225,7 @@ export async function launchFirefox(options = {}) {
     timeout: 60000,
     protocolTimeout: 60000,
     extraPrefsFirefox: {
+      ...options.extraPrefsFirefox,
       'app.update.enabled': false,
       'browser.safebrowsing.malware.enabled': false,
       'browser.safebrowsing.phishing.enabled': false,
@@ -297,8 +298,9 @@ const freePort = async () => {
   return port;
 };
 
-// WebKitGTK's WebKitWebDriver on `display`; session() starts a MiniBrowser
-// with a fresh, ephemeral profile and gives a small WebDriver client of it.
+// WebKitGTK's WebKitWebDriver on `display`; session(args) starts a
+// MiniBrowser with a fresh, ephemeral profile (and MiniBrowser's options
+// `args`, such as --dark-mode) and gives a small WebDriver client of it.
 export async function startWebKit(display) {
   if (!which('WebKitWebDriver')) throw new Error('no WebKitWebDriver (Debian: apt-get install webkit2gtk-driver)');
   const port = await freePort();
@@ -329,12 +331,12 @@ export async function startWebKit(display) {
     }
   }
   return {
-    async session() {
+    async session(args = []) {
       const { sessionId } = await call('POST', '/session', {
         capabilities: {
           alwaysMatch: {
             browserName: 'MiniBrowser',
-            'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] },
+            'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation', ...args] },
           },
         },
       });

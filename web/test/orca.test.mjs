@@ -32,6 +32,29 @@ const AROUND = /^(main content|form|Focus mode|Browse mode|Your answer entry\.?|
 const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
 const flat = (text) => text.replace(/\s+/g, ' ').trim();
 
+// What Orca reads of the log, each message once. Orca 51 presents each
+// addition to a live region twice, once as it is and once after the
+// region's name ("Game. ..."), in either order: its debug file shows one
+// children-changed event, and its live-region queue holding both. A bare
+// page with one <div> added to a role=log is read the same way, so that
+// pair is taken as one message; the same text twice in any other way is
+// still a turn read twice.
+export function messages(spoken) {
+  const out = [];
+  let last = null;
+  for (const text of spoken) {
+    const named = /^Game\.\s/.test(text);
+    const bare = named ? text.replace(/^Game\.\s+/, '') : text;
+    if (last && last.bare === bare && last.named !== named && !last.paired) {
+      last.paired = true;
+      continue;
+    }
+    last = { bare, named, paired: false };
+    out.push(text);
+  }
+  return out;
+}
+
 async function stop(child, signal = 'SIGTERM') {
   if (child.exitCode !== null || child.signalCode !== null) return;
   child.kill(signal);
@@ -43,11 +66,12 @@ async function stop(child, signal = 'SIGTERM') {
 
 // Orca's utterances in the order spoken: each entry of its debug file
 // starts with a time, and a SPEECH OUTPUT entry holds the text in quotes,
-// its further lines indented, and then the voice.
+// its further lines indented, and then the voice (after a space since
+// Orca 48).
 export function utterances(debug) {
   return debug
     .split(/^\d\d:\d\d:\d\d\.\d+ - /m)
-    .map((entry) => entry.match(/^SPEECH OUTPUT: '([\s\S]*?)'(?:\{[\s\S]*\})?\s*$/))
+    .map((entry) => entry.match(/^SPEECH OUTPUT: '([\s\S]*?)'(?:\s*\{[\s\S]*\})?\s*$/))
     .filter(Boolean)
     .map((match) => match[1].replace(/\n {18}/g, '\n'));
 }
@@ -142,13 +166,14 @@ describe('Orca', () => {
           await sleep(100);
         }
         await page.focus('#answer');
-        // Orca presents the page and the focused field first: the game
-        // starts once it has and then fallen quiet for a second.
+        // Orca presents the page and the focused field first (Orca 48 in
+        // Firefox the page and the log, not the field): the game starts
+        // once it has and then fallen quiet for a second.
         for (let waited = 0, count = -1, still = 0; still < 1000; waited += 100) {
           assert.ok(waited < 20000, 'Orca did not fall quiet after the page loaded');
           await sleep(100);
           const spoken = await orca.spoken();
-          const presented = spoken.slice(before).some((text) => text.startsWith('Your answer'));
+          const presented = spoken.slice(before).some((text) => /^(Your answer|Finished loading)/.test(text));
           still = presented && spoken.length === count ? still + 100 : 0;
           count = spoken.length;
         }
@@ -173,9 +198,9 @@ describe('Orca', () => {
         };
         for (const [answer, lines] of TURNS) {
           const turn = `${answer}\n${lines}`;
-          const spoken = await after(answer, turn);
-          // Orca may name the log ("Game") before what it reads of it.
-          const heardTurn = flat(spoken.join(' ')).replace(/^Game /, '');
+          const spoken = messages(await after(answer, turn));
+          // Orca may name the log ("Game", "Game.") before what it reads of it.
+          const heardTurn = flat(spoken.join(' ')).replace(/^Game\.? /, '');
           said.push(heardTurn.length);
           assert.equal(heardTurn, flat(turn), `after the answer ${answer}, Orca said other than the turn`);
         }
