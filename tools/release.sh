@@ -199,7 +199,7 @@ toolchain() {
 # the one that was installed when the build began.
 stage_linux() {
   local arch=$1 stage=$2 name=$3 cxx tools glibc libc stdcxx libgcc header package package_version
-  local source built routes recipe route snapshot="" apt="" fixes="" newest cves sources
+  local source built routes recipe route snapshot="" apt="" fixes="" newest cves sources commands
   fresh "$stage"
   mkdir -p "$stage/$name/man" "$stage/$name/licenses"
   cp "$dir/rps" README.md LICENSE "$stage/$name/"
@@ -282,6 +282,11 @@ from the source package glibc $built, whose glibc-source it builds on."
     CONTACT="$(maintainer_address)" VERSION="$version" \
     BUILD_DIR="$dir" PRESET="$preset" RECIPE="$recipe" \
     >"$stage/$name/licenses/README"
+  # Whoever runs the recipe takes the lines indented by four spaces.
+  commands=$'\n'$recipe
+  commands=${commands//$'\n    '/$'\n'}
+  [ "$(sed -n 's/^    //p' "$stage/$name/licenses/README")" = "${commands#$'\n'}" ] ||
+    fail "$name: licenses/README has lines indented as its recipe's that are not the recipe"
 }
 
 # stage_windows STAGE NAME: STAGE/NAME, rps.exe, the README and the licences.
