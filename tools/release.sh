@@ -258,7 +258,7 @@ from the source package glibc $built, whose glibc-source it builds on."
     apt+=" $route"
   done
   recipe="    apt-get update
-    apt-get install --no-install-recommends cmake make"
+    apt-get install -y --no-install-recommends cmake make"
   while read -r package package_version _; do
     recipe+=" $package=$package_version"
   done <<<"$tools"
