@@ -3,6 +3,9 @@
 # committed files and never .git/; a clone that has no git, or that git
 # refuses, fails with the reason and writes nothing; and the tarball,
 # unpacked inside another git repository, packs itself to the same bytes.
+# A test build's tarball holds the work tree as it is; and a release
+# (tools/release.sh) of a clone with uncommitted changes is refused, saying
+# why, and with the override for a test build it refuses to sign.
 set -euo pipefail
 # git's reasons in English, as they are looked for.
 export LC_ALL=C LANGUAGE=
@@ -15,9 +18,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 clone=$work/clone
 mkdir -p "$clone/tools" "$clone/debian"
-cp "$tools/dist.sh" "$tools/project.sh" "$clone/tools/"
+cp "$tools/dist.sh" "$tools/project.sh" "$tools/release.sh" "$clone/tools/"
 cp "$tools/../CMakeLists.txt" "$clone/"
 cp "$tools/../debian/changelog" "$clone/debian/"
+# A contact that could be reached, so that only the work tree is refused.
+echo 'Maintainer: rps test <games@rps-fixture.net>' >"$clone/debian/control"
+echo 'deleted later' >"$clone/gone"
 git -C "$clone" init -q
 git -C "$clone" add .
 git -C "$clone" -c user.name=test -c user.email=test@example.invalid commit -q -m test
@@ -33,7 +39,8 @@ fail() {
 # The committed files, under rps-<version>/.
 bash "$clone/tools/dist.sh" "$work/clone.tar.gz"
 tar -tzf "$work/clone.tar.gz" | grep -v '/$' | sort >"$work/listed"
-printf "$top/%s\n" CMakeLists.txt debian/changelog tools/dist.sh tools/project.sh >"$work/expected"
+printf "$top/%s\n" CMakeLists.txt debian/changelog debian/control gone tools/dist.sh tools/project.sh \
+  tools/release.sh >"$work/expected"
 diff -u "$work/expected" "$work/listed" || fail "the clone's tarball holds other files than the committed ones"
 
 # refused NAME REASON COMMAND...: dist.sh, run by COMMAND, fails, says
@@ -72,4 +79,30 @@ git init -q "$work/outer"
 tar -xzf "$work/clone.tar.gz" -C "$work/outer"
 bash "$work/outer/$top/tools/dist.sh" "$work/again.tar.gz"
 cmp "$work/clone.tar.gz" "$work/again.tar.gz" || fail "the tarball packed from its own unpacked files differs"
-echo "committed files only; no git and a refused clone fail; the unpacked tarball packs the same bytes"
+# A test build's tarball: the work tree on disk, a change and an untracked
+# file in, a deleted file out; .git/ never.
+echo '# changed, not committed' >>"$clone/CMakeLists.txt"
+rm "$clone/gone"
+RPS_DIST_UNCOMMITTED=yes bash "$clone/tools/dist.sh" "$work/uncommitted.tar.gz"
+tar -tzf "$work/uncommitted.tar.gz" | grep -v '/$' | sort >"$work/listed"
+grep -v "^$top/gone\$" "$work/expected" | cat - <(echo "$top/untracked") | sort | diff -u - "$work/listed" ||
+  fail "the test build's tarball holds other files than the work tree's"
+tar -xOzf "$work/uncommitted.tar.gz" "$top/CMakeLists.txt" | grep -q 'changed, not committed' ||
+  fail "the test build's tarball holds the committed CMakeLists.txt, not the changed one"
+
+# release.sh refuses the clone, changed as it is now, before it writes anything.
+release() { (cd "$clone" && env -u SIGN -u RPS_RELEASE_UNCOMMITTED JOBS=1 "$@" bash tools/release.sh); }
+for case in 'uncommitted changes' 'RPS_RELEASE_UNCOMMITTED=yes SIGN=somekey|is not a release, and is not signed'; do
+  settings=${case%|*}
+  reason=${case#*|}
+  [ "$case" != "$settings" ] || settings=
+  # shellcheck disable=SC2086 # the settings are words
+  if release $settings >"$work/release.out" 2>&1; then
+    fail "release.sh ${settings:-with no settings} went on in a clone with uncommitted changes"
+  fi
+  grep -q "$reason" "$work/release.out" || fail "release.sh $settings refused without \"$reason\": $(cat "$work/release.out")"
+  [ ! -e "$clone/build/release" ] || fail "release.sh $settings wrote build/release before refusing"
+done
+
+echo "committed files only; no git and a refused clone fail; the unpacked tarball packs the same bytes;" \
+  "a test build packs the work tree; a release of uncommitted changes, and signing a test build, refused"

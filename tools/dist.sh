@@ -4,6 +4,9 @@
 # clone it holds the committed tree, never .git/ nor what is not committed;
 # in an unpacked release tarball, the tarball's own files. The same bytes
 # either way, so that a release rebuilt from its tarball gives that tarball.
+# RPS_DIST_UNCOMMITTED=yes packs a clone's work tree instead, as it is on
+# disk: the files git tracks and those it does not ignore, but build/ and
+# web/node_modules/ (a test build's).
 set -euo pipefail
 out=$(realpath -m "$1")
 cd "$(dirname "$0")/.."
@@ -19,11 +22,24 @@ if [ -e .git ]; then
     echo "dist: this is a git clone, and packing its committed tree needs git, which is not installed" >&2
     exit 1
   fi
-  if ! git archive --format=tar --output="$stage/tree.tar" HEAD; then
-    echo "dist: git cannot read this clone (above), and packing its committed tree needs it" >&2
-    exit 1
+  if [ "${RPS_DIST_UNCOMMITTED:-}" = yes ]; then
+    # Build output is left out even where no .gitignore says so, as below.
+    git ls-files -z --cached --others --exclude-standard -- . ':(exclude)build' ':(exclude)web/node_modules' \
+      >"$stage/files" || {
+      echo "dist: git cannot read this clone (above), and packing its work tree needs it" >&2
+      exit 1
+    }
+    # A tracked file deleted from the work tree is left out, as it would be committed.
+    while IFS= read -r -d '' file; do
+      if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
+    done <"$stage/files" | tar --create --null --files-from=- | tar -x -C "$stage/rps-$version"
+  else
+    if ! git archive --format=tar --output="$stage/tree.tar" HEAD; then
+      echo "dist: git cannot read this clone (above), and packing its committed tree needs it" >&2
+      exit 1
+    fi
+    tar -xf "$stage/tree.tar" -C "$stage/rps-$version"
   fi
-  tar -xf "$stage/tree.tar" -C "$stage/rps-$version"
 else
   tar --create --exclude=./build --exclude=./web/node_modules . |
     tar -x -C "$stage/rps-$version"

@@ -9,13 +9,19 @@
 #   rps_<version>_<arch>.deb              the packages that build here
 #   SHA256SUMS                            and, when SIGN names a key,
 #                                         SHA256SUMS.asc and KEYS
+# Every download is built from the source tarball it ships: the tarball is
+# packed first, unpacked into a new build/release-tree/, and this script run
+# again there, so that nothing uncommitted and no earlier build folder goes
+# into a release. A clone with uncommitted changes is refused, unless
+# RPS_RELEASE_UNCOMMITTED=yes asks for a test build of its work tree, which
+# writes NOT-A-RELEASE beside the downloads and cannot be signed.
 # Each archive is unpacked again and the end-to-end suite run on what it
 # holds (under qemu with no libraries of the target's, Wine, Node) before it
-# is listed; RPS_RELEASE_CHECK=no leaves the suites out, for a second build
-# that is only compared. Fixed times (the changelog's), owners, modes and
-# order: the same bytes from any clone or from the source tarball, in any
-# folder, locale and umask. The texts of the archives' licenses/ folders are
-# the templates in tools/licenses/.
+# is listed; RPS_RELEASE_CHECK=no leaves the suites and the release tools'
+# own tests out, for a second build that is only compared. Fixed times (the
+# changelog's), owners, modes and order: the same bytes from any clone or
+# from the source tarball, in any folder, locale and umask. The texts of the
+# archives' licenses/ folders are the templates in tools/licenses/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/project.sh
@@ -29,9 +35,13 @@ check=${RPS_RELEASE_CHECK:-yes}
 version=$(project_version)
 SOURCE_DATE_EPOCH=$(changelog_epoch)
 export SOURCE_DATE_EPOCH
-out=$PWD/build/release
+out=${RPS_RELEASE_INTO:-$PWD/build/release}
 
 say() { echo "release: $*"; }
+fail() {
+  echo "release: $*" >&2
+  exit 1
+}
 
 # fresh DIR: DIR, new and empty.
 fresh() {
@@ -103,16 +113,12 @@ pack() {
   esac
 }
 
-# linux_facts ARCH: how ARCH's static game is built, and from what: its
-# preset and folder, its compiler, the packages of its C library and of
-# libstdc++, and the C library's headers. The cross presets read RPS_ARCH.
+# linux_facts ARCH: how ARCH's static game is built: its preset and folder,
+# and the C library's headers. The cross presets read RPS_ARCH.
 linux_facts() {
   if [ "$1" = "$host" ]; then
     preset=static
     dir=build/static
-    compiler=g++
-    libc=libc6-dev
-    gcc=$(dpkg-query -W -f='${Package}\n' 'libstdc++-*-dev' | grep -v cross | sort -V | tail -n 1)
     include=/usr/include
   else
     local triplet
@@ -120,34 +126,108 @@ linux_facts() {
     export RPS_ARCH=$1
     preset=static-cross
     dir=build/static-$1
-    compiler=g++-$triplet
-    libc=libc6-dev-$1-cross
-    gcc=$(dpkg-query -W -f='${Package}\n' "libstdc++-*-dev-$1-cross" | sort -V | tail -n 1)
     include=/usr/$triplet/include
   fi
+}
+
+# compiler DIR: the C++ compiler that CMake found for the build in DIR.
+compiler() {
+  sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
+}
+
+# owners FILE: the Debian packages that hold FILE and each link on the way
+# to it (c++ is an alternative that no package holds; g++ holds the g++ it
+# leads to), one a line, this machine's architecture left unsaid.
+owners() {
+  local file=$1 target held found=""
+  while :; do
+    file=$(realpath -s "$file")
+    if held=$(dpkg-query -S "$file" 2>/dev/null); then
+      held=${held%%: *}
+      printf '%s\n' "${held//, /$'\n'}" | sed "s/:$host\$//"
+      found=yes
+    fi
+    [ -L "$file" ] || break
+    target=$(readlink "$file")
+    [[ $target == /* ]] || target=$(dirname "$file")/$target
+    file=$target
+  done
+  [ -n "$found" ] || fail "no Debian package holds $1, which the build used"
+}
+
+# origin PACKAGE VERSION: the first apt source that publishes PACKAGE at
+# VERSION, as "URL SUITE"; nothing when none does.
+origin() {
+  apt-cache policy "$1" | awk -v v="$2" '
+    /^ \*\*\* / { here = ($2 == v); next }
+    /^     [^ ]/ { here = ($1 == v); next }
+    here && $2 ~ /:\/\// { sub("/.*", "", $3); print $2, $3; exit }'
+}
+
+# toolchain CXX: the packages whose files CXX builds and links a static game
+# with (its driver and passes, binutils, the C library, libstdc++, libgcc),
+# as "PACKAGE VERSION URL SUITE" lines. Fails when one's installed files are
+# not the package's (dpkg --verify), or when no apt source publishes the
+# installed version: the notice would then name a build that no one can
+# repeat.
+toolchain() {
+  local cxx=$1 query file package version from changed
+  {
+    owners "$(command -v "$cxx")"
+    for query in -print-prog-name=cc1plus -print-prog-name=collect2 -print-prog-name=as \
+      -print-prog-name=ld -print-file-name=crt1.o -print-file-name=libc.a \
+      -print-file-name=libstdc++.a -print-libgcc-file-name -print-file-name=libgcc_eh.a; do
+      file=$("$cxx" "$query")
+      [[ $file == /* ]] || file=$(command -v "$file")
+      owners "$file"
+    done
+  } | sort -u | while read -r package; do
+    version=$(field "$package" Version)
+    changed=$(dpkg --verify "$package" 2>&1) || true
+    [ -z "$changed" ] || fail "$package's installed files are not the package's: $changed"
+    from=$(origin "$package" "$version")
+    [ -n "$from" ] || fail "$package $version is installed, but no apt source publishes it," \
+      "so no one could install what built this release (apt-get update, or install a published version)"
+    echo "$package $version $from"
+  done
 }
 
 # stage_linux ARCH STAGE NAME: STAGE/NAME, what ARCH's archive holds: the
 # game, its manual page where the README finds it, the README, the
 # licences, and in licenses/README what the GNU C Library's licence asks:
-# the exact source, a route to it and a recipe that relinks the game.
+# the exact source, a route to it and a recipe that relinks the game with
+# exactly the toolchain that built it. Fails when that toolchain is not
+# the one that was installed when the build began.
 stage_linux() {
-  local arch=$1 stage=$2 name=$3 glibc package package_version source built routes recipe
-  local route snapshot="" apt=""
+  local arch=$1 stage=$2 name=$3 cxx tools glibc libc stdcxx libgcc header package package_version
+  local source built routes recipe route snapshot="" apt="" fixes="" newest cves sources commands
   fresh "$stage"
   mkdir -p "$stage/$name/man" "$stage/$name/licenses"
   cp "$dir/rps" README.md LICENSE "$stage/$name/"
   cp man/rps.6 "$stage/$name/man/"
+  cxx=$(compiler "$dir")
+  tools=$(toolchain "$cxx")
+  [ "$tools" = "$(cat "$dir/toolchain")" ] ||
+    fail "the toolchain changed while $name was built: $(diff <(echo "$tools") "$dir/toolchain" || true)"
+  libc=$(owners "$("$cxx" -print-file-name=libc.a)")
+  stdcxx=$(owners "$("$cxx" -print-file-name=libstdc++.a)")
+  libgcc=$(owners "$("$cxx" -print-libgcc-file-name)")
   cp /usr/share/common-licenses/LGPL-2.1 "$stage/$name/licenses/LGPL-2.1.txt"
   cp "$(copyright "$libc")" "$stage/$name/licenses/glibc-debian-copyright.txt"
-  cp "$(copyright "$gcc")" "$stage/$name/licenses/gcc.txt"
+  cp "$(copyright "$stdcxx")" "$stage/$name/licenses/gcc.txt"
+  # The STL's notices, from the very header the game was compiled with.
+  header=$(printf '#include <algorithm>\n' | "$cxx" -std=c++17 -xc++ -E -H -o /dev/null - 2>&1 |
+    sed -n 's|^\.* \(/.*/bits/stl_algo\.h\)$|\1|p' | head -n 1)
+  [ -n "$header" ] || fail "$cxx includes no bits/stl_algo.h for <algorithm>"
+  fill stl.txt HEADER="${header#"${header%/*/*/*/*}/"}" \
+    STL_NOTICE="$(sed -n '/Copyright (c) 1994/,/\*\//p' "$header" | sed -e '/^ \*\/$/d' -e 's|^ \* \{0,1\}||')" \
+    >"$stage/$name/licenses/stl.txt"
 
   glibc=$(awk '$2 == "__GLIBC__" { major = $3 } $2 == "__GLIBC_MINOR__" { print major "." $3 }' \
     "$include/features.h")
   # The headers' version must be the package's, or the notice names another library.
   if [[ $(field "$libc" Version) != "$glibc"-* ]]; then
-    echo "release: $include/features.h says glibc $glibc, $libc is $(field "$libc" Version)" >&2
-    exit 1
+    fail "$include/features.h says glibc $glibc, $libc is $(field "$libc" Version)"
   fi
   fill glibc.txt GLIBC_VERSION="$glibc" \
     GLIBC_NOTICE="$(sed -n '1,/\*\//{s|^/\* ||;s|^   ||;s|  \*/$||;p}' "$include/features.h")" \
@@ -157,31 +237,57 @@ stage_linux() {
   package_version=$(field "$libc" source:Version)
   source="built from the source package $package $package_version."
   routes=("$package=$package_version")
+  built=$package_version
   # A cross package is built from glibc's source by another source package,
   # which names that glibc in Built-Using.
-  built=$(field "$libc" Built-Using | grep -o 'glibc (= [^)]*)' | sed 's/glibc (= \(.*\))/\1/' || true)
-  if [ -n "$built" ]; then
+  if [ "$package" != glibc ]; then
+    built=$(field "$libc" Built-Using | grep -o 'glibc (= [^)]*)' | sed 's/glibc (= \(.*\))/\1/')
     source="built by the source package $package $package_version
 from the source package glibc $built, whose glibc-source it builds on."
     routes+=("glibc=$built")
   fi
-  recipe="    tar -xzf rps-$version.tar.gz
+  # What a glibc older than this machine's own lacks: the CVEs that Debian's
+  # changelog names since, the security updates that reached only the newer.
+  newest=$(field libc6-dev Version)
+  if dpkg --compare-versions "$built" lt "$newest"; then
+    cves=$(zcat /usr/share/doc/libc6-dev/changelog.Debian.gz | sed -n "1,/^glibc ($built)/p" |
+      grep -o 'CVE-[0-9]*-[0-9]*' | sort -u -V | tr '\n' ' ')
+    fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has): ${cves% }." | sed 's/ $//')"
+  fi
+  for route in "${routes[@]}"; do
+    snapshot+="  https://snapshot.debian.org/package/${route%%=*}/${route#*=}/"$'\n'
+    apt+=" $route"
+  done
+  recipe="    apt-get update
+    apt-get install -y --no-install-recommends cmake make"
+  while read -r package package_version _; do
+    recipe+=" $package=$package_version"
+  done <<<"$tools"
+  recipe+="
+    tar -xzf rps-$version.tar.gz
     cd rps-$version"
   [ "$preset" = static ] || recipe+="
     export RPS_ARCH=$arch"
   recipe+="
     cmake --preset $preset
     cmake --build $dir"
-  for route in "${routes[@]}"; do
-    snapshot+="  https://snapshot.debian.org/package/${route%%=*}/${route#*=}/"$'\n'
-    apt+=" $route"
-  done
+  sources=$(awk '{ print $3, $4 }' <<<"$tools" | sort -u)
   fill linux.README LIBC="$libc" LIBC_VERSION="$(field "$libc" Version)" SOURCE="$source" \
     SNAPSHOT="${snapshot%$'\n'}" APT_SOURCE="${apt# }" GLIBC_VERSION="$glibc" \
-    GCC="$gcc" GCC_VERSION="$(field "$gcc" Version)" \
-    CONTACT="$(sed -n 's/^Maintainer: .*<\(.*\)>$/\1/p' debian/control)" VERSION="$version" \
-    COMPILER="$compiler" BUILD_DIR="$dir" PRESET="$preset" RECIPE="$recipe" \
+    LIBSTDCXX="$stdcxx" LIBSTDCXX_VERSION="$(field "$stdcxx" Version)" \
+    LIBGCC="$libgcc" LIBGCC_VERSION="$(field "$libgcc" Version)" LIBC_FIXES="$fixes" \
+    DISTRIBUTION="$distribution" HOST="$host" \
+    TOOLCHAIN="$(awk '{ printf "  %-36s %-24s %s\n", $1, $2, $4 }' <<<"$tools" | sed 's/ *$//')" \
+    SOURCES="$(awk '{ print "  deb " $1 " " $2 " main" }' <<<"$sources")" \
+    SNAPSHOT_SOURCES="$(awk '{ n = split($1, path, "/"); print "  deb [check-valid-until=no] https://snapshot.debian.org/archive/" path[n] "/TIME/ " $2 " main" }' <<<"$sources")" \
+    CONTACT="$(maintainer_address)" VERSION="$version" \
+    BUILD_DIR="$dir" PRESET="$preset" RECIPE="$recipe" \
     >"$stage/$name/licenses/README"
+  # Whoever runs the recipe takes the lines indented by four spaces.
+  commands=$'\n'$recipe
+  commands=${commands//$'\n    '/$'\n'}
+  [ "$(sed -n 's/^    //p' "$stage/$name/licenses/README")" = "${commands#$'\n'}" ] ||
+    fail "$name: licenses/README has lines indented as its recipe's that are not the recipe"
 }
 
 # stage_windows STAGE NAME: STAGE/NAME, rps.exe, the README and the licences.
@@ -212,66 +318,150 @@ check_static() {
   fi
 }
 
-[ -z "${SIGN:-}" ] || bash tools/sign.sh --check "$SIGN"
-fresh "$out"
-say "source"
-bash tools/dist.sh "$out/rps-$version.tar.gz"
+# The address of the written offer and of the package: Maintainer of
+# debian/control.
+maintainer_address() { sed -n 's/^Maintainer: .*<\(.*\)>$/\1/p' debian/control; }
 
-# The static builds: this machine's architecture with its own compiler,
-# every other one of the table cross-built.
-host=$(dpkg --print-architecture)
-linux_archs=("$host")
-while read -r arch _; do
-  [ "$arch" = "$host" ] || linux_archs+=("$arch")
-done < <(grep -v '^#' cmake/architectures)
-for arch in "${linux_archs[@]}"; do
-  name=rps-$version-linux-$arch
-  say "$name"
-  linux_facts "$arch"
-  build "$preset" "$dir"
-  stage_linux "$arch" "$dir/stage" "$name"
-  pack "$dir/stage" "$name" tar.gz
-  check_static "$dir/unpacked"
-  suite "$preset"
-done
-
-name=rps-$version-windows-x86_64
-say "$name"
-build windows build/windows
-stage_windows build/windows/stage "$name"
-pack build/windows/stage "$name" zip
-suite windows-zip "bash tools/with-wine.sh"
-
-name=rps-$version-web
-say "$name"
-build web build/web
-stage_web build/web/stage "$name"
-pack build/web/stage "$name" zip
-suite web-zip
-
-# The packages: this machine's, with its tests in the build (unless only
-# compared), and each architecture's whose C and C++ libraries are
-# installed, as dh_shlibdeps needs them.
-say "Debian packages"
-if [ "$check" = yes ]; then
-  bash tools/deb.sh >/dev/null
-else
-  DEB_BUILD_OPTIONS=nocheck bash tools/deb.sh >/dev/null
-fi
-debs=("build/deb/rps_${version}_$host.deb")
-for arch in "${linux_archs[@]:1}"; do
-  if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
-    bash tools/deb.sh "$arch" >/dev/null
-    debs+=("build/deb/rps_${version}_$arch.deb")
-  else
-    say "no package for $arch: libc6:$arch and libstdc++6:$arch are not installed"
+# unreachable ADDRESS: why no one could write to ADDRESS, when no one could:
+# a domain reserved for examples and tests, or a no-reply address.
+unreachable() {
+  local address=${1,,} domain
+  domain=${address##*@}
+  if [[ $address != *@* ]] || [ -z "${address%%@*}" ] || [ "$domain" = "$address" ]; then
+    echo "it is not an email address"
+  elif [[ .$domain. =~ \.example\. || $domain =~ (^|\.)(invalid|test|localhost)$ ]]; then
+    echo "its domain $domain is reserved for examples and tests (RFC 2606, RFC 6761) and reaches no one"
+  elif [[ $address =~ no-?reply|do-?not-?reply ]]; then
+    echo "it is a no-reply address"
   fi
-done
-cp "${debs[@]}" "$out/"
+}
 
-(cd "$out" && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
-if [ -n "${SIGN:-}" ]; then
-  bash tools/sign.sh "$out" "$SIGN"
+# outer: refuses what would not be a release, packs the source tarball,
+# builds every other download from it in a new folder, and lists them.
+outer() {
+  local tree status uncommitted=no why
+  if [ -n "${SIGN:-}" ]; then
+    why=$(unreachable "$(maintainer_address)")
+    [ -z "$why" ] || fail "SIGN=: the source offer's contact, debian/control's Maintainer" \
+      "<$(maintainer_address)>, cannot be reached: $why; name a real one before signing a release"
+  fi
+  # What a clone holds beyond its commit never reaches the tarball; a
+  # release of it would not be what its releaser built and tried.
+  if [ -e .git ]; then
+    status=$(git status --porcelain) || fail "git cannot read this clone (above)"
+    if [ -n "$status" ]; then
+      [ "${RPS_RELEASE_UNCOMMITTED:-}" = yes ] ||
+        fail "the work tree has uncommitted changes; commit them, or set RPS_RELEASE_UNCOMMITTED=yes" \
+          "for a test build of the work tree, which is not a release:"$'\n'"$status"
+      [ -z "${SIGN:-}" ] || fail "SIGN=: a test build of uncommitted changes is not a release, and is not signed"
+      uncommitted=yes
+    fi
+  fi
+  [ -z "${SIGN:-}" ] || bash tools/sign.sh --check "$SIGN"
+  if [ "$check" = yes ]; then
+    say "the release tools' own tests"
+    bash tests/check_dist.sh tools
+    bash tests/check_signing.sh .
+  fi
+  fresh "$out"
+  say "source"
+  RPS_DIST_UNCOMMITTED=$uncommitted bash tools/dist.sh "$out/rps-$version.tar.gz"
+  tree=build/release-tree
+  fresh "$tree"
+  tar -xzf "$out/rps-$version.tar.gz" -C "$tree"
+  # The page's npm packages are no source of the game; the tree uses these.
+  [ ! -d web/node_modules ] || ln -s "$PWD/web/node_modules" "$tree/rps-$version/web/node_modules"
+  RPS_RELEASE_INTO=$out bash "$tree/rps-$version/tools/release.sh"
+  # The packages and their source, where .ci/check-package finds them.
+  rm -rf build/deb
+  mkdir -p build/deb
+  find "$tree/rps-$version/build/deb" -maxdepth 1 -type f -exec cp -t build/deb {} +
+  if [ "$uncommitted" = yes ]; then
+    printf '%s\n' "A test build of uncommitted changes to $(git rev-parse HEAD), not a release." >"$out/NOT-A-RELEASE"
+  fi
+  (cd "$out" && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
+  if [ -n "${SIGN:-}" ]; then
+    bash tools/sign.sh "$out" "$SIGN"
+  fi
+  say "$out:"
+  (cd "$out" && ls -l)
+  [ "$uncommitted" = no ] || say "a test build of uncommitted changes, not a release (NOT-A-RELEASE)"
+}
+
+# inner: in the unpacked source tarball, every download but the tarball,
+# written into RPS_RELEASE_INTO.
+inner() {
+  # This tree is the tarball's: packed again, it gives the same bytes.
+  bash tools/dist.sh "build/rps-$version.tar.gz"
+  cmp "build/rps-$version.tar.gz" "$out/rps-$version.tar.gz" ||
+    fail "the unpacked source tarball packs to other bytes than the tarball"
+
+  # The static builds: this machine's architecture with its own compiler,
+  # every other one of the table cross-built.
+  local arch name debs linux_archs=("$host")
+  while read -r arch _; do
+    [ "$arch" = "$host" ] || linux_archs+=("$arch")
+  done < <(grep -v '^#' cmake/architectures)
+  for arch in "${linux_archs[@]}"; do
+    name=rps-$version-linux-$arch
+    say "$name"
+    linux_facts "$arch"
+    cmake --preset "$preset" >/dev/null
+    toolchain "$(compiler "$dir")" >"$dir/toolchain"
+    cmake --build "$dir" --parallel "$jobs" >/dev/null
+    stage_linux "$arch" "$dir/stage" "$name"
+    pack "$dir/stage" "$name" tar.gz
+    check_static "$dir/unpacked"
+    suite "$preset"
+  done
+
+  name=rps-$version-windows-x86_64
+  say "$name"
+  build windows build/windows
+  stage_windows build/windows/stage "$name"
+  pack build/windows/stage "$name" zip
+  suite windows-zip "bash tools/with-wine.sh"
+
+  name=rps-$version-web
+  say "$name"
+  build web build/web
+  stage_web build/web/stage "$name"
+  pack build/web/stage "$name" zip
+  # The suite plays the module that the page loads, as the zip holds it.
+  local module
+  module=$(find build/web/unpacked -maxdepth 1 -name 'rps.*.wasm')
+  if [ -z "$module" ] || [ "$(wc -l <<<"$module")" != 1 ]; then
+    fail "the web zip holds not one module rps.<hash>.wasm but: ${module:-none}"
+  fi
+  fresh build/web/shipped
+  cp "$module" build/web/shipped/rps.wasm
+  suite web-zip
+
+  # The packages: this machine's, with its tests in the build (unless only
+  # compared), and each architecture's whose C and C++ libraries are
+  # installed, as dh_shlibdeps needs them.
+  say "Debian packages"
+  if [ "$check" = yes ]; then
+    bash tools/deb.sh >/dev/null
+  else
+    DEB_BUILD_OPTIONS=nocheck bash tools/deb.sh >/dev/null
+  fi
+  debs=("build/deb/rps_${version}_$host.deb")
+  for arch in "${linux_archs[@]:1}"; do
+    if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
+      bash tools/deb.sh "$arch" >/dev/null
+      debs+=("build/deb/rps_${version}_$arch.deb")
+    else
+      say "no package for $arch: libc6:$arch and libstdc++6:$arch are not installed"
+    fi
+  done
+  cp "${debs[@]}" "$out/"
+}
+
+host=$(dpkg --print-architecture)
+distribution=$(. /etc/os-release && echo "$PRETTY_NAME")
+if [ -n "${RPS_RELEASE_INTO:-}" ]; then
+  inner
+else
+  outer
 fi
-say "$out:"
-(cd "$out" && ls -l)

@@ -27,12 +27,10 @@ const sizes = async (path) => {
   return [raw, await or(`${path}.gz`), await or(`${path}.br`)];
 };
 // What a first visit loads, and what only the service worker and an
-// installation fetch; the module's plain-named copy, for WASI runtimes, is
-// never loaded.
+// installation fetch.
 const groups = { 'rps.wasm': [0, 0, 0], 'the page without it': [0, 0, 0], 'the app icons': [0, 0, 0], 'the licences': [0, 0, 0] };
 for (const path of await files(site)) {
   const name = relative(site, path);
-  if (name === 'rps.wasm') continue;
   const group =
     /^rps\.[0-9a-f]+\.wasm$/.test(name)
       ? 'rps.wasm'

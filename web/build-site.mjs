@@ -49,9 +49,6 @@ async function source(file) {
 
 const names = {};
 names.module = await hashed('rps.wasm', await readFile(module));
-// The module under its plain name too, for running under a WASI runtime;
-// the page never loads it.
-await copyFile(module, join(site, 'rps.wasm'));
 names.wasi = await hashed('wasi.js', await source('wasi.js'));
 let main = await source('main.js');
 main = replaceOnce(main, "from './wasi.js'", `from './${names.wasi}'`, 'main.js');
@@ -85,9 +82,12 @@ for (const [pattern, what] of [
   notices.push([`${found}.txt`, what, join(docs, found, 'copyright')]);
 }
 // Packages built from one source carry the same notice: each text is
-// written once, and every library that it covers links to it.
+// written once, and every library that it covers links to it. Debian's
+// notices give the common licences by their path on a Debian system; the
+// site carries each such text in full, as the zip goes where there is none.
 let list = '';
 const written = new Map();
+const common = new Set();
 for (const [file, what, from] of notices) {
   const text = await readFile(from);
   const key = createHash('sha256').update(text).digest('hex');
@@ -96,6 +96,11 @@ for (const [file, what, from] of notices) {
     await writeFile(join(site, 'licenses', file), text);
   }
   list += `<li><a href="${written.get(key)}">${what}</a></li>\n`;
+  for (const [, name] of text.toString().matchAll(/\/usr\/share\/common-licenses\/([A-Za-z0-9.+-]*[A-Za-z0-9])/g)) common.add(name);
+}
+for (const name of [...common].sort()) {
+  await copyFile(join('/usr/share/common-licenses', name), join(site, 'licenses', `${name}.txt`));
+  list += `<li><a href="${name}.txt">${name}</a>, the full text of a licence that the notices above name</li>\n`;
 }
 await writeFile(
   join(site, 'licenses', 'index.html'),
@@ -137,7 +142,7 @@ const worker = join(site, 'sw.js');
 const hashes = { './': sha256(page).slice(0, 20) };
 for (const file of await walk(site)) {
   const name = relative(site, file);
-  if (file !== worker && name !== 'rps.wasm') hashes[name] = sha256(await readFile(file)).slice(0, 20);
+  if (file !== worker) hashes[name] = sha256(await readFile(file)).slice(0, 20);
 }
 const version = sha256(JSON.stringify(hashes)).slice(0, 16);
 let script = await readFile(worker, 'utf8');
@@ -147,7 +152,7 @@ await writeFile(worker, script);
 
 // Compressed copies of all but the images, which are compressed already.
 for (const file of await walk(site)) {
-  if (/\.png$/.test(file) || relative(site, file) === 'rps.wasm') continue;
+  if (/\.png$/.test(file)) continue;
   const data = await readFile(file);
   await writeFile(`${file}.gz`, gzipSync(data, { level: 9 }));
   await writeFile(
