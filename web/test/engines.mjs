@@ -8,7 +8,8 @@
 // Content-Security-Policy violations, HTTP errors) and close.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
-import { launch, launchFirefox, startWebKit, startXvfb } from './harness.mjs';
+import { PATIENCE, closeAll, launch } from '../browse.mjs';
+import { launchFirefox, startWebKit, startXvfb } from './harness.mjs';
 
 // Records policy violations where the page's own script cannot miss them.
 const watchPolicy = () => {
@@ -168,18 +169,16 @@ async function webkitEngine() {
         close: () => session.close(),
       };
     },
-    close: async () => {
-      await driver.close();
-      await xvfb.close();
-    },
+    close: () => closeAll(() => driver.close(), () => xvfb.close()),
   };
 }
 
 export const engines = { chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine };
 
-// Polls `fn(arg)` in the page until it gives a truthy value, ten seconds at
-// most; gives that value, or the last one when time runs out.
-export async function waitFor(visitor, fn, arg, timeout = 10000) {
+// Polls `fn(arg)` in the page until it gives a truthy value, as long as a
+// machine ten times slower needs at most; gives that value, or the last one
+// when time runs out.
+export async function waitFor(visitor, fn, arg, timeout = PATIENCE) {
   const until = Date.now() + timeout;
   for (;;) {
     const value = await visitor.evaluate(fn, arg).catch(() => undefined);
