@@ -4,7 +4,7 @@
 // Firefox, each answer makes Orca speak that turn's lines once, in order,
 // and nothing of the earlier turns; the end of the game makes it speak the
 // status.
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -99,11 +99,18 @@ async function startOrcaIn(home, started, close) {
     if (launcher.exitCode !== null) throw new Error(`the AT-SPI bus launcher ended with exit status ${launcher.exitCode}`);
     return owned();
   }, 'the AT-SPI bus (Debian: apt-get install at-spi2-core)');
+  // Orca will not start while pgrep finds another Orca of this user's, as
+  // another run's would be: the pgrep it finds first looks in its own
+  // session alone, which start() made for this run.
+  const bin = join(home, 'bin');
+  await mkdir(bin);
+  const pgrep = execFileSync('sh', ['-c', 'command -v pgrep'], { encoding: 'utf8' }).trim();
+  await writeFile(join(bin, 'pgrep'), `#!/bin/sh\nexec ${pgrep} -s 0 "$@"\n`, { mode: 0o755 });
   // Orca buffers its debug file unless it is a terminal: script(1) gives it
   // one, and writes what it gets to the file as it comes.
   const file = join(home, 'orca.txt');
   const orca = start('script', ['--quiet', '--flush', '--command', 'exec orca --debug-file /dev/tty', file], {
-    env,
+    env: { ...env, PATH: `${bin}:${env.PATH}` },
     stdio: 'ignore',
   });
   started.push(() => stop(orca));
@@ -151,20 +158,14 @@ describe('Orca', () => {
         await page.goto(`${host.origin}/`);
         await until(async () => (await page.evaluate(() => document.getElementById('log').textContent)) === MENU, 'the game starting');
         await page.focus('#answer');
-        // Orca presents the page and the focused field first: the game
-        // starts once it has and then fallen quiet for a second. A focus
-        // that came before Orca followed the page is given again.
-        for (let waited = 0, count = -1, still = 0, presented = false; still < 1000; waited += 100) {
+        // Orca presents the page and the focused field first (the field,
+        // or in Firefox at times only the focus mode that it brings): the
+        // game starts once it has and then fallen quiet for a second.
+        for (let waited = 0, count = -1, still = 0; still < 1000; waited += 100) {
           await sleep(100);
-          if (waited % 5000 === 4900 && !presented) {
-            await page.evaluate(() => {
-              document.getElementById('answer').blur();
-              document.getElementById('answer').focus();
-            });
-          }
           const spoken = await orca.spoken();
           assert.ok(waited < PATIENCE, `Orca did not present the field and fall quiet after the page loaded: ${JSON.stringify(spoken.slice(before))}`);
-          presented = spoken.slice(before).some((text) => text.startsWith('Your answer'));
+          const presented = spoken.slice(before).some((text) => text.startsWith('Your answer') || text === 'Focus mode');
           still = presented && spoken.length === count ? still + 100 : 0;
           count = spoken.length;
         }
