@@ -9,7 +9,7 @@
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { PATIENCE, closeAll, launch } from '../browse.mjs';
-import { launchFirefox, startWebKit, startXvfb } from './harness.mjs';
+import { NO_SESSION, launchFirefox, startWebKit, startXvfb } from './harness.mjs';
 
 // Records policy violations where the page's own script cannot miss them.
 const watchPolicy = () => {
@@ -132,7 +132,18 @@ async function webkitEngine() {
   return {
     name: 'WebKit',
     async visitor(viewport = { width: 1280, height: 800 }) {
-      const session = await driver.session();
+      let session;
+      try {
+        session = await driver.session();
+      } catch (error) {
+        // Now and then, on a busy machine, MiniBrowser never connects to
+        // the driver: that start alone is tried again, with a new driver.
+        if (!error.message.startsWith(NO_SESSION)) throw error;
+        console.log(`# WebKit: ${error.message}; starting WebKitWebDriver again`);
+        await driver.close();
+        driver = await startWebKit(xvfb.display);
+        session = await driver.session();
+      }
       await session.setWindow(viewport.width, viewport.height);
       return {
         session,

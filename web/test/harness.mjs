@@ -227,6 +227,10 @@ async function listeningPort(pid) {
   return 0;
 }
 
+// How a failure to open a MiniBrowser session starts, which a caller may
+// meet by starting again.
+export const NO_SESSION = 'MiniBrowser did not open a session';
+
 // WebKitGTK's WebKitWebDriver on `display`, on a port that the system
 // gives it and a D-Bus session of its own; session() starts a MiniBrowser
 // with a fresh, ephemeral profile and gives a small WebDriver client of it.
@@ -244,14 +248,14 @@ export async function startWebKit(display) {
   let base;
   // Each call waits as long as WebKit may take on a slow machine, and says
   // which call it was when it gives up.
-  async function call(method, path, body) {
+  async function call(method, path, body, patience = PATIENCE) {
     let response;
     try {
       response = await fetch(base + path, {
         method,
         headers: { 'content-type': 'application/json' },
         body: body === undefined ? undefined : JSON.stringify(body),
-        signal: AbortSignal.timeout(PATIENCE),
+        signal: AbortSignal.timeout(patience),
       });
     } catch (error) {
       throw new Error(`WebDriver ${method} ${path}: no answer: ${error.message}`, { cause: error });
@@ -273,14 +277,24 @@ export async function startWebKit(display) {
   }
   return {
     async session() {
-      const { sessionId } = await call('POST', '/session', {
-        capabilities: {
-          alwaysMatch: {
-            browserName: 'MiniBrowser',
-            'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] },
+      let sessionId;
+      try {
+        ({ sessionId } = await call(
+          'POST',
+          '/session',
+          {
+            capabilities: {
+              alwaysMatch: {
+                browserName: 'MiniBrowser',
+                'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation'] },
+              },
+            },
           },
-        },
-      });
+          PATIENCE / 2,
+        ));
+      } catch (error) {
+        throw new Error(`${NO_SESSION}: ${error.message}`, { cause: error });
+      }
       const at = `/session/${sessionId}`;
       const element = async (selector) =>
         Object.values(await call('POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
