@@ -158,16 +158,23 @@ describe('Orca', () => {
         await page.goto(`${host.origin}/`);
         await until(async () => (await page.evaluate(() => document.getElementById('log').textContent)) === MENU, 'the game starting');
         await page.focus('#answer');
-        // Orca presents the page and the focused field first (the field,
-        // or in Firefox at times only the focus mode that it brings): the
-        // game starts once it has and then fallen quiet for a second.
-        for (let waited = 0, count = -1, still = 0; still < 1000; waited += 100) {
+        // Orca presents the page and the focused field first: the game
+        // starts once it has and then fallen quiet for a second. Firefox
+        // at times gives Orca the focus too early for it to name the
+        // field: after three quiet seconds without it, the focus goes to
+        // Send and back, as a player's Tab and Shift+Tab would take it.
+        for (let waited = 0, count = -1, still = 0, presented = false; !presented || still < 1000; waited += 100) {
           await sleep(100);
           const spoken = await orca.spoken();
           assert.ok(waited < PATIENCE, `Orca did not present the field and fall quiet after the page loaded: ${JSON.stringify(spoken.slice(before))}`);
-          const presented = spoken.slice(before).some((text) => text.startsWith('Your answer') || text === 'Focus mode');
-          still = presented && spoken.length === count ? still + 100 : 0;
+          presented = spoken.slice(before).some((text) => text.startsWith('Your answer'));
+          still = spoken.length === count ? still + 100 : 0;
           count = spoken.length;
+          if (!presented && still >= 3000) {
+            await page.focus('#send');
+            await page.focus('#answer');
+            still = 0;
+          }
         }
         const said = [];
         let heard = (await orca.spoken()).length;
