@@ -27,8 +27,9 @@ const TURNS = [
 ];
 
 // What Orca says of the page around the log when a window or the field
-// gains focus (late, on a busy machine): no part of any turn.
-const AROUND = /^(main content|form|Focus mode|Browse mode|Your answer entry\.?|Type 0 for rock, .*)$/s;
+// gains focus (late, on a busy machine; the field with what it holds by
+// then): no part of any turn.
+const AROUND = /^(main content|form|Focus mode|Browse mode|Your answer entry( [^\n]*)?\.?|Type 0 for rock, .*)$/s;
 
 const flat = (text) => text.replace(/\s+/g, ' ').trim();
 
