@@ -162,8 +162,9 @@ describe('Orca', () => {
         // Orca presents the page and the focused field first: the game
         // starts once it has and then fallen quiet for a second. Firefox
         // at times gives Orca the focus too early for it to name the
-        // field: after three quiet seconds without it, the focus goes to
-        // Send and back, as a player's Tab and Shift+Tab would take it.
+        // field: after twenty quiet seconds without it (a busy machine's
+        // Orca may lag some seconds behind), the focus goes to Send and
+        // back, as a player's Tab and Shift+Tab would take it.
         for (let waited = 0, count = -1, still = 0, presented = false; !presented || still < 1000; waited += 100) {
           await sleep(100);
           const spoken = await orca.spoken();
@@ -171,7 +172,7 @@ describe('Orca', () => {
           presented = spoken.slice(before).some((text) => text.startsWith('Your answer'));
           still = spoken.length === count ? still + 100 : 0;
           count = spoken.length;
-          if (!presented && still >= 3000) {
+          if (!presented && still >= 20000) {
             await page.focus('#send');
             await page.focus('#answer');
             still = 0;
