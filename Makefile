@@ -168,7 +168,7 @@ web web-bench serve-web release: export PATH := $(CURDIR)/web/node_modules/.bin:
 
 web: web/node_modules/.package-lock.json
 	$(call other_platform,web,,build/web)
-	cd web && node --test --test-timeout=120000 test/*.test.mjs
+	cd web && node --test --test-timeout=300000 test/*.test.mjs
 
 web-bench: web/node_modules/.package-lock.json
 	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }

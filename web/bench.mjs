@@ -5,7 +5,7 @@
 // only when it cannot measure.
 import { readdir, stat } from 'node:fs/promises';
 import { join, relative } from 'node:path';
-import { audit, launch, launchForLighthouse, serve, site } from './test/harness.mjs';
+import { PATIENCE, audit, launch, launchForLighthouse, serve, site } from './browse.mjs';
 
 const LOADS = 21;
 
@@ -63,7 +63,7 @@ try {
       }).observe(document, { subtree: true, childList: true, characterData: true });
     });
     await page.goto(`${server.origin}/`);
-    await page.waitForFunction(() => window.rpsBanner !== undefined, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.rpsBanner !== undefined, null, { timeout: PATIENCE });
     times.push(await page.evaluate(() => window.rpsBanner));
     await context.close();
   }

@@ -27,6 +27,10 @@ struct Platform {
   // The words before the game's path; a word without a slash is looked up
   // on the PATH.
   std::vector<std::string> (*runner)();
+  // What the runner is called in a message, and whether it is known to
+  // fail now and then to start the game, so that a start may be retried.
+  const char *runner_name;
+  bool start_flakes;
   bool crlf;  // writes each newline as CR LF
   bool ctrl_z_ends_input;
   int slowness;  // how many times longer than a native run it may take
@@ -83,11 +87,23 @@ constexpr const char *kLibcxxDigits = "libc++ keeps every digit of a number in m
 // initialisation.
 const std::vector<Platform> &platforms() {
   static const std::vector<Platform> rows = {
-      {"native", "glibc", none, false, false, 1, {}},
-      {"libcxx", "glibc", none, false, false, 1, {{Need::bounded_number_memory, kLibcxxDigits}}},
+      {"native", "glibc", none, nullptr, false, false, false, 1, {}},
+      {"libcxx",
+       "glibc",
+       none,
+       nullptr,
+       false,
+       false,
+       false,
+       1,
+       {{Need::bounded_number_memory, kLibcxxDigits}}},
+      // Wine, starting a program while other programs start and end in its
+      // session, now and then ends it with status 1 before it runs.
       {"windows",
        "Windows",
        wine,
+       "Wine",
+       true,
        true,
        true,
        1,
@@ -99,6 +115,8 @@ const std::vector<Platform> &platforms() {
       {"wasi",
        "musl",
        node,
+       "Node",
+       false,
        false,
        false,
        1,
@@ -109,10 +127,20 @@ const std::vector<Platform> &platforms() {
         {Need::large_memory,
          "Node 20's WASI crashes (SIGSEGV) once the module's memory has grown to some tens of MiB"},
         {Need::bounded_number_memory, kLibcxxDigits}}},
-      {"qemu", "glibc", qemu, false, false, 5, {{Need::own_peak_memory, kEmulatedMemory}}},
+      {"qemu",
+       "glibc",
+       qemu,
+       "qemu",
+       false,
+       false,
+       false,
+       5,
+       {{Need::own_peak_memory, kEmulatedMemory}}},
       {"qemu-static",
        "glibc",
        qemu_alone,
+       "qemu",
+       false,
        false,
        false,
        5,
@@ -261,6 +289,10 @@ std::string as_written(const std::string &text) { return platform().crlf ? with_
 std::string as_read(const std::string &input) {
   return platform().ctrl_z_ends_input ? input.substr(0, input.find('\x1a')) : input;
 }
+
+const char *runner_name() { return platform().runner_name; }
+
+bool runner_start_flakes() { return platform().start_flakes; }
 
 std::vector<std::string> game_command() {
   std::vector<std::string> command = platform().runner();

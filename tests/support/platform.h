@@ -71,6 +71,14 @@ std::string as_written(const std::string &text);
 // treat as the same white space, so the input is otherwise left as it is.
 std::string as_read(const std::string &input);
 
+// What runs the game under test, as a message names it ("Wine", "Node",
+// "qemu"); null for a game that runs by itself.
+const char *runner_name();
+
+// Whether that runner is known to fail now and then to start the game, so
+// that a run it did not start may be started again.
+bool runner_start_flakes();
+
 // The command that runs the game under test: its path, after the
 // platform's runner, such as Wine for rps.exe, qemu for another CPU or
 // Node for WebAssembly.

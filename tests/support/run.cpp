@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <system_error>
 #include <utility>
 
@@ -255,7 +256,10 @@ long peak_memory_kib(int fd, Clock::time_point deadline) {
 
 }  // namespace
 
-RunResult run_program(const std::string &input, const RunOptions &options) {
+namespace {
+
+// One run of the game; run_program() judges whether its runner started it.
+RunResult run_once(const std::string &input, const RunOptions &options) {
   // A child that stops reading must not kill the test with SIGPIPE. This
   // holds for the whole test process from here on; the child gets SIGPIPE
   // at its default action all the same (Spawn::ignore_sigpipe).
@@ -336,9 +340,54 @@ RunResult run_program(const std::string &input, const RunOptions &options) {
   return result;
 }
 
+// The game's own failures all say so on standard error, "rps: ..." first.
+// A run through a runner that ended in failure with nothing written at all,
+// or with only the runner's words, was the runner's: it did not start the
+// game. Gives what to say of it, or nothing for a run of the game's.
+std::string runner_failure(const RunResult &run) {
+  const char *runner = runner_name();
+  if (runner == nullptr || !run.exited || run.exit_status == 0 || !run.out.empty() ||
+      run.err.rfind("rps: ", 0) == 0) {
+    return "";
+  }
+  std::string game = game_command().back();
+  game = game.substr(game.find_last_of('/') + 1);
+  std::string said = std::string(runner) + " did not start " + game + ": it ended with " + run.end;
+  return run.err.empty() ? said + " and wrote nothing"
+                         : said + ", saying \"" + escaped(run.err) + "\"";
+}
+
+// How many times a runner that is known to flake is asked to start the game.
+constexpr int kStarts = 3;
+
+}  // namespace
+
+RunResult run_program(const std::string &input, const RunOptions &options) {
+  for (int start = 1;; ++start) {
+    RunResult run = run_once(input, options);
+    const std::string failure = runner_failure(run);
+    if (failure.empty()) {
+      return run;
+    }
+    // Only a start that left no trace is tried again: the game never ran.
+    if (runner_start_flakes() && run.err.empty() && start < kStarts) {
+      std::cerr << "note: " << failure << "; starting it again (" << start + 1 << " of " << kStarts
+                << ")\n";
+      continue;
+    }
+    ADD_FAILURE() << failure;
+    run.runner_failure = failure;
+    return run;
+  }
+}
+
 ::testing::AssertionResult plays(const std::string &input, const std::string &expected,
                                  const RunOptions &options) {
   const RunResult run = run_program(input, options);
+  if (!run.runner_failure.empty()) {
+    return ::testing::AssertionFailure()
+           << "the game did not run (its runner failed, as said above)";
+  }
   const ::testing::AssertionResult text = same_output("expected", "output", expected, run.out);
   if (succeeded(run) && run.err.empty() && text) {
     return ::testing::AssertionSuccess();

@@ -63,9 +63,16 @@ struct RunResult {
   std::string input_left;          // with input_in_file: the file past where the game left it
   bool first_read_failed = false;  // with fail_first_read: the preloaded library failed a read
   std::string end;                 // how it ended, in words, for failure messages
+  // What the runner (Wine, Node, qemu) did when it did not start the game,
+  // which fails the test; empty when the game ran.
+  std::string runner_failure;
 };
 
-// Runs the game under test, feeding it `input` on standard input.
+// Runs the game under test, feeding it `input` on standard input. A run
+// that the runner did not start fails the test, saying so rather than
+// comparing what the game never wrote; where the runner is known to flake,
+// the start is tried again first, and each retry noted on standard error.
+// The game's own result is never run again.
 RunResult run_program(const std::string &input, const RunOptions &options = {});
 
 // Whether the run ended as a game should: through exit with status 0.

@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { AxeBuilder } from '@axe-core/playwright';
 import { chromium, devices } from 'playwright-core';
-import { chromiumPath, launch, quiet, serve, site } from './harness.mjs';
+import { PATIENCE, chromiumPath, closeAll, launch, quiet, serve, site } from '../browse.mjs';
 import { AGAIN, ENDED, MENU, PAPER_WINS, ROCK_WINS, sessions } from './sessions.mjs';
 
 const screenshots = dirname(site);
@@ -24,10 +24,7 @@ before(async () => {
   browser = await launch();
 });
 
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+after(() => closeAll(() => browser?.close(), () => server?.close()));
 
 // Opens a page in `context` that records every fault; check() fails the
 // test with the list of them.
@@ -60,7 +57,7 @@ const logText = (page) => page.locator('#log').textContent();
 async function logShows(page, expected) {
   try {
     await page.waitForFunction((text) => document.getElementById('log')?.textContent === text, expected, {
-      timeout: 10000,
+      timeout: PATIENCE,
     });
   } catch {
     assert.equal(await logText(page), expected, 'the log shows other text');
@@ -83,13 +80,16 @@ async function withGame(options, body) {
   }
 }
 
-// Waits, ten seconds at most, for the service worker to hold the site.
+// Waits for the service worker to hold the site, as long as a slow machine
+// may need.
 async function workerReady(page) {
-  const ready = await page.evaluate(() =>
-    Promise.race([
-      navigator.serviceWorker.ready.then(() => true),
-      new Promise((resolve) => setTimeout(() => resolve(false), 10000)),
-    ]),
+  const ready = await page.evaluate(
+    (patience) =>
+      Promise.race([
+        navigator.serviceWorker.ready.then(() => true),
+        new Promise((resolve) => setTimeout(() => resolve(false), patience)),
+      ]),
+    PATIENCE,
   );
   assert.ok(ready, 'no service worker took over the page');
 }
@@ -179,7 +179,7 @@ async function play(device, name, steps) {
           expected += text;
           break;
         case 'ended':
-          await page.locator('#status', { hasText: text }).waitFor({ timeout: 10000 });
+          await page.locator('#status', { hasText: text }).waitFor({ timeout: PATIENCE });
           assert.equal(await page.locator('#status').textContent(), text);
           assert.equal(await page.evaluate(() => document.activeElement.id), 'new-game');
           assert.equal(await page.locator('#answer').isDisabled(), true);
@@ -298,7 +298,7 @@ test('after one visit the game loads and plays with the network off', () =>
     await desktop.send(page, '1');
     await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
     await desktop.send(page, '1');
-    await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: 10000 });
+    await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: PATIENCE });
   }));
 
 test('Chromium finds the page installable', async () => {
@@ -328,7 +328,7 @@ test('without WebAssembly the page says what it needs', async () => {
       delete globalThis.WebAssembly;
     });
     await page.goto(`${server.origin}/`);
-    await page.locator('#status', { hasText: 'WebAssembly' }).waitFor({ timeout: 10000 });
+    await page.locator('#status', { hasText: 'WebAssembly' }).waitFor({ timeout: PATIENCE });
     assert.equal(await page.locator('#status').textContent(), 'This game needs a browser that runs WebAssembly.');
     check();
   } finally {
@@ -360,7 +360,8 @@ for (const [name, options] of Object.entries(smallScreens)) {
         expected += `${answer}\n${reply}`;
         await logShows(page, expected);
       }
-      await page.waitForTimeout(200);
+      // The turn's scrolling is drawn by the second frame after it.
+      await page.evaluate(() => new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn))));
       await page.screenshot({ path: join(screenshots, `screenshot-${name}.png`) });
       const seen = await page.evaluate(() => {
         const log = document.getElementById('log');
@@ -411,7 +412,7 @@ test('nothing moves when a game ends, at any width', async () => {
       await logShows(page, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
       const during = await layout(page);
       await desktop.send(page, '1');
-      await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: 10000 });
+      await page.locator('#status', { hasText: ENDED }).waitFor({ timeout: PATIENCE });
       assert.deepEqual(await layout(page), during, `at ${width} px the page moved at the end`);
       const [status, button] = await page.evaluate(() =>
         ['#status', '#new-game'].map((selector) => document.querySelector(selector).getBoundingClientRect().top),
@@ -446,7 +447,7 @@ test('a failed load says so, and Try again takes the focus and then starts the g
     await context.route(module, (route) => route.abort('internetdisconnected'));
     const page = await context.newPage();
     await page.goto(`${server.origin}/`);
-    await page.locator('#status', { hasText: 'could not be loaded' }).waitFor({ timeout: 10000 });
+    await page.locator('#status', { hasText: 'could not be loaded' }).waitFor({ timeout: PATIENCE });
     assert.equal(
       await page.locator('#status').textContent(),
       'The game could not be loaded: the connection failed. Check that you are online, then try again.',
@@ -467,9 +468,9 @@ test('opened from a file, the page says how to serve it', async () => {
   try {
     const page = await context.newPage();
     await page.goto(`file://${site}/index.html`);
-    await page.locator('#not-started').waitFor({ state: 'visible', timeout: 10000 });
+    await page.locator('#not-started').waitFor({ state: 'visible', timeout: PATIENCE });
     await page.waitForFunction(() => getComputedStyle(document.getElementById('not-started')).visibility === 'visible', null, {
-      timeout: 10000,
+      timeout: PATIENCE,
     });
     assert.match(await page.locator('#not-started').textContent(), /make serve-web.*static web host/);
   } finally {

@@ -9,7 +9,8 @@
 // Content-Security-Policy violations, HTTP errors) and close.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
-import { launch, launchFirefox, startWebKit, startXvfb } from './harness.mjs';
+import { PATIENCE, closeAll, launch } from '../browse.mjs';
+import { NO_SESSION, launchFirefox, startWebKit, startXvfb } from './harness.mjs';
 
 // Records policy violations where the page's own script cannot miss them.
 const watchPolicy = () => {
@@ -138,7 +139,19 @@ async function webkitEngine({ scheme = 'light' } = {}) {
   return {
     name: 'WebKit',
     async visitor(viewport = { width: 1280, height: 800 }) {
-      const session = await driver.session(scheme === 'dark' ? ['--dark-mode'] : []);
+      const args = scheme === 'dark' ? ['--dark-mode'] : [];
+      let session;
+      try {
+        session = await driver.session(args);
+      } catch (error) {
+        // Now and then, on a busy machine, MiniBrowser never connects to
+        // the driver: that start alone is tried again, with a new driver.
+        if (!error.message.startsWith(NO_SESSION)) throw error;
+        console.log(`# WebKit: ${error.message}; starting WebKitWebDriver again`);
+        await driver.close();
+        driver = await startWebKit(xvfb.display);
+        session = await driver.session(args);
+      }
       const { width, height } = viewport;
       await session.call('POST', '/window/rect', {
         x: Math.max(0, 640 - Math.round(width / 2)),
@@ -181,18 +194,16 @@ async function webkitEngine({ scheme = 'light' } = {}) {
         close: () => session.close(),
       };
     },
-    close: async () => {
-      await driver.close();
-      await xvfb.close();
-    },
+    close: () => closeAll(() => driver.close(), () => xvfb.close()),
   };
 }
 
 export const engines = { chromium: chromiumEngine, firefox: firefoxEngine, webkit: webkitEngine };
 
-// Polls `fn(arg)` in the page until it gives a truthy value, ten seconds at
-// most; gives that value, or the last one when time runs out.
-export async function waitFor(visitor, fn, arg, timeout = 10000) {
+// Polls `fn(arg)` in the page until it gives a truthy value, as long as a
+// machine ten times slower needs at most; gives that value, or the last one
+// when time runs out.
+export async function waitFor(visitor, fn, arg, timeout = PATIENCE) {
   const until = Date.now() + timeout;
   for (;;) {
     const value = await visitor.evaluate(fn, arg).catch(() => undefined);

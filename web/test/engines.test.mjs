@@ -10,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
 import { engines, logShows, playSession, waitFor } from './engines.mjs';
+import { closeAll } from '../browse.mjs';
 import { hostSites, site } from './harness.mjs';
 import { decodePng, luminance } from './png.mjs';
 import { ENDED, MENU, PAPER_WINS, sessions, AGAIN } from './sessions.mjs';
@@ -24,10 +25,7 @@ for (const name of ['firefox', 'webkit']) {
       engine = await engines[name]();
       host = await hostSites({ '/': site });
     });
-    after(async () => {
-      await engine?.close();
-      await host?.close();
-    });
+    after(() => closeAll(() => engine?.close(), () => host?.close()));
 
     for (const session of sessions) {
       test(session.name, async () => {
@@ -43,8 +41,9 @@ for (const name of ['firefox', 'webkit']) {
 
     test('after one visit the game loads and plays with the server gone', async () => {
       const own = await hostSites({ '/': site });
-      const visitor = await engine.visitor();
+      let visitor;
       try {
+        visitor = await engine.visitor();
         await visitor.goto(`${own.origin}/`);
         await logShows(visitor, MENU);
         const kept = await waitFor(visitor, () => navigator.serviceWorker.ready.then(() => Boolean(navigator.serviceWorker.controller)));
@@ -60,8 +59,7 @@ for (const name of ['firefox', 'webkit']) {
         assert.ok(await waitFor(visitor, (said) => document.getElementById('status').textContent === said, ENDED));
         assert.deepEqual(await visitor.faults(), [], 'the page had faults');
       } finally {
-        await visitor.close();
-        await own.close();
+        await closeAll(() => visitor?.close(), () => own.close());
       }
     });
   });

@@ -1,50 +1,22 @@
-// What the browser tests and the web benchmark share: the built site served
-// as a static host serves it, Debian's Chromium, Firefox ESR (over WebDriver
-// BiDi) and WebKitGTK (over WebDriver, in MiniBrowser under Xvfb).
+// What the browser tests share beyond browse.mjs: hosts whose caching
+// headers a test chooses, a second build of the site, Firefox ESR (over
+// WebDriver BiDi) and WebKitGTK (over WebDriver, in MiniBrowser under Xvfb),
+// each on an X server, a D-Bus session and a port of its own.
 //
-// RPS_SITE names the site's folder (default: build/web/site); CHROMIUM,
-// FIREFOX and MINIBROWSER the browsers (default: Debian's).
-import { execFileSync, spawn } from 'node:child_process';
-import { once } from 'node:events';
+// FIREFOX and MINIBROWSER name the browsers (default: Debian's).
+import { execFileSync } from 'node:child_process';
 import { createReadStream, existsSync, readdirSync } from 'node:fs';
-import { mkdtemp, readFile, rm, stat } from 'node:fs/promises';
+import { mkdtemp, readFile, readdir, readlink, rm, stat } from 'node:fs/promises';
 import { createServer as createHttpServer } from 'node:http';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import puppeteer from 'puppeteer-core';
+import { PATIENCE, awaitOutput, site, start, stop, until } from '../browse.mjs';
+
+export { site };
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-export const site = resolve(process.env.RPS_SITE ?? join(web, '..', 'build', 'web', 'site'));
-
-// Serves the site with sirv on a free port of 127.0.0.1, the precompressed
-// copies included; close() stops it.
-export async function serve() {
-  const server = spawn(
-    process.execPath,
-    [join(web, 'node_modules', 'sirv-cli', 'bin.js'), site, '--host', '127.0.0.1', '--port', '0', '--no-logs', '--no-clear'],
-    { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, NO_COLOR: '1' } },
-  );
-  let said = '';
-  server.stdout.setEncoding('utf8');
-  for await (const chunk of server.stdout) {
-    said += chunk;
-    const address = said.match(/http:\/\/127\.0\.0\.1:[0-9]+/);
-    if (address) {
-      server.stdout.resume();
-      return {
-        origin: address[0],
-        close: async () => {
-          server.kill();
-          if (server.exitCode === null && server.signalCode === null) await once(server, 'exit');
-        },
-      };
-    }
-  }
-  throw new Error(`the static server did not start: ${said}`);
-}
 
 const TYPES = {
   '.html': 'text/html;charset=utf-8',
@@ -126,7 +98,10 @@ export async function hostSites(copies, mode = 'fresh') {
     },
     close() {
       cut();
-      return new Promise((done) => server.close(done));
+      const closed = new Promise((done) => server.close(done));
+      // A browser's kept-alive connections would hold close() up.
+      server.closeAllConnections();
+      return closed;
     },
   };
 }
@@ -158,52 +133,6 @@ export async function buildNames(folder) {
   return [page.match(/src="(main\.[0-9a-f]+\.js)"/)[1], page.match(/href="(style\.[0-9a-f]+\.css)"/)[1]];
 }
 
-export function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-  } catch {
-    throw new Error('no chromium on the PATH (Debian: apt-get install chromium); or set CHROMIUM');
-  }
-}
-
-// Nothing of Chromium's own reaches for the network.
-export const quiet = [
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
-export const launch = (args = [], options = {}) =>
-  chromium.launch({ executablePath: chromiumPath(), args: [...quiet, ...args], ...options });
-
-// Chromium with a debugging port that Lighthouse can drive.
-export async function launchForLighthouse() {
-  const probe = createServer();
-  await new Promise((ready) => probe.listen(0, '127.0.0.1', ready));
-  const { port } = probe.address();
-  await new Promise((done) => probe.close(done));
-  const browser = await launch([`--remote-debugging-port=${port}`]);
-  browser.debuggingPort = port;
-  return browser;
-}
-
-// Lighthouse's report on `url` as a phone ('mobile') or a desktop, for the
-// categories named.
-export async function audit(browser, url, form, categories) {
-  const { default: lighthouse } = await import('lighthouse');
-  const config = form === 'desktop' ? (await import('lighthouse/core/config/desktop-config.js')).default : undefined;
-  const result = await lighthouse(
-    url,
-    { port: browser.debuggingPort, output: 'json', logLevel: 'error', onlyCategories: categories },
-    config,
-  );
-  return result.lhr;
-}
-
 const which = (name) => {
   try {
     return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
@@ -222,8 +151,8 @@ export async function launchFirefox(options = {}) {
     executablePath,
     headless: true,
     ...options,
-    timeout: 60000,
-    protocolTimeout: 60000,
+    timeout: PATIENCE,
+    protocolTimeout: PATIENCE,
     extraPrefsFirefox: {
       ...options.extraPrefsFirefox,
       'app.update.enabled': false,
@@ -237,24 +166,20 @@ export async function launchFirefox(options = {}) {
   });
 }
 
-// An X server of its own, on the first free display; close() stops it.
+
+// An X server of its own, on the first free display, which it names on
+// descriptor 3 once it listens; close() stops it.
 export async function startXvfb() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
+  const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
-  let said = '';
-  for await (const chunk of xvfb.stdio[3]) {
-    said += chunk;
-    if (said.includes('\n')) break;
+  try {
+    const [, display] = await awaitOutput(xvfb, xvfb.stdio[3], /^([0-9]+)\n/, 'Xvfb did not start (Debian: apt-get install xvfb)');
+    return { display: `:${display}`, close: () => stop(xvfb) };
+  } catch (error) {
+    await stop(xvfb);
+    throw error;
   }
-  if (!/^[0-9]+\n/.test(said)) throw new Error('Xvfb did not start (Debian: apt-get install xvfb)');
-  return {
-    display: `:${said.trim()}`,
-    close: async () => {
-      xvfb.kill();
-      if (xvfb.exitCode === null && xvfb.signalCode === null) await once(xvfb, 'exit');
-    },
-  };
 }
 
 // Debian's MiniBrowser, in the library folder of this machine's architecture.
@@ -265,81 +190,113 @@ const miniBrowser = () =>
     .find((path) => existsSync(path));
 
 // A D-Bus session bus of its own, so that what the browsers and Orca start
-// on it (the AT-SPI bus among them) ends with it; close() ends it.
+// on it (the AT-SPI bus among them) ends with it; close() ends it, and
+// whatever it started.
 export async function startSessionBus() {
   // The session lasts until its shell's standard input closes.
-  const bus = spawn('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; read -r _'], {
+  const bus = start('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; read -r _'], {
     stdio: ['pipe', 'pipe', 'ignore'],
   });
-  let address = '';
-  for await (const chunk of bus.stdout) {
-    address += chunk;
-    if (address.includes('\n')) break;
+  try {
+    const [, address] = await awaitOutput(bus, bus.stdout, /^(.+)\n/, 'dbus-run-session did not start (Debian: apt-get install dbus)');
+    return {
+      address,
+      close: async () => {
+        bus.stdin.end();
+        await stop(bus);
+      },
+    };
+  } catch (error) {
+    await stop(bus);
+    throw error;
   }
-  if (!address.trim()) throw new Error('dbus-run-session did not start (Debian: apt-get install dbus)');
-  return {
-    address: address.trim(),
-    close: async () => {
-      bus.stdin.end();
-      const ended = once(bus, 'exit');
-      if (bus.exitCode !== null || bus.signalCode !== null) return;
-      if (await Promise.race([ended.then(() => true), new Promise((wait) => setTimeout(wait, 5000, false))])) return;
-      bus.kill();
-      await ended;
-    },
-  };
 }
 
-const freePort = async () => {
-  const probe = createServer();
-  await new Promise((ready) => probe.listen(0, '127.0.0.1', ready));
-  const { port } = probe.address();
-  await new Promise((done) => probe.close(done));
-  return port;
-};
+// The TCP port that process `pid` listens on, from /proc; 0 while it
+// listens on none.
+async function listeningPort(pid) {
+  const sockets = new Set();
+  for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
+    const link = await readlink(`/proc/${pid}/fd/${fd}`).catch(() => '');
+    const inode = link.match(/^socket:\[([0-9]+)\]$/)?.[1];
+    if (inode) sockets.add(inode);
+  }
+  for (const row of (await readFile('/proc/net/tcp', 'utf8')).split('\n').slice(1)) {
+    const [, local, , state, , , , , , inode] = row.trim().split(/\s+/);
+    if (state === '0A' && sockets.has(inode)) return parseInt(local.split(':')[1], 16);
+  }
+  return 0;
+}
 
-// WebKitGTK's WebKitWebDriver on `display`; session(args) starts a
+// How a failure to open a MiniBrowser session starts, which a caller may
+// meet by starting again.
+export const NO_SESSION = 'MiniBrowser did not open a session';
+
+// WebKitGTK's WebKitWebDriver on `display`, on a port that the system
+// gives it and a D-Bus session of its own; session(args) starts a
 // MiniBrowser with a fresh, ephemeral profile (and MiniBrowser's options
 // `args`, such as --dark-mode) and gives a small WebDriver client of it.
 export async function startWebKit(display) {
   if (!which('WebKitWebDriver')) throw new Error('no WebKitWebDriver (Debian: apt-get install webkit2gtk-driver)');
-  const port = await freePort();
   const bus = await startSessionBus();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  const driver = start('WebKitWebDriver', ['--port=0'], {
     stdio: 'ignore',
     env: { ...process.env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus.address },
   });
-  const base = `http://127.0.0.1:${port}`;
-  async function call(method, path, body) {
-    const response = await fetch(base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(60000),
-    });
+  const close = async () => {
+    await stop(driver);
+    await bus.close();
+  };
+  let base;
+  // Each call waits as long as WebKit may take on a slow machine, and says
+  // which call it was when it gives up.
+  async function call(method, path, body, patience = PATIENCE) {
+    let response;
+    try {
+      response = await fetch(base + path, {
+        method,
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(patience),
+      });
+    } catch (error) {
+      throw new Error(`WebDriver ${method} ${path}: no answer: ${error.message}`, { cause: error });
+    }
     const { value } = await response.json();
     if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${value.error}: ${value.message}`);
     return value;
   }
-  for (let tries = 0; ; tries++) {
-    try {
-      await call('GET', '/status');
-      break;
-    } catch (error) {
-      if (tries > 100) throw error;
-      await new Promise((wait) => setTimeout(wait, 100));
-    }
+  try {
+    const port = await until(async () => {
+      if (driver.exitCode !== null || driver.signalCode !== null) throw new Error('WebKitWebDriver ended as it started');
+      return listeningPort(driver.pid);
+    }, 'WebKitWebDriver listening');
+    base = `http://127.0.0.1:${port}`;
+    await call('GET', '/status');
+  } catch (error) {
+    await close();
+    throw error;
   }
   return {
     async session(args = []) {
-      const { sessionId } = await call('POST', '/session', {
-        capabilities: {
-          alwaysMatch: {
-            browserName: 'MiniBrowser',
-            'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation', ...args] },
+      let sessionId;
+      try {
+        ({ sessionId } = await call(
+          'POST',
+          '/session',
+          {
+            capabilities: {
+              alwaysMatch: {
+                browserName: 'MiniBrowser',
+                'webkitgtk:browserOptions': { binary: miniBrowser(), args: ['--automation', ...args] },
+              },
+            },
           },
-        },
-      });
+          PATIENCE / 2,
+        ));
+      } catch (error) {
+        throw new Error(`${NO_SESSION}: ${error.message}`, { cause: error });
+      }
       const at = `/session/${sessionId}`;
       const element = async (selector) =>
         Object.values(await call('POST', `${at}/element`, { using: 'css selector', value: selector }))[0];
@@ -374,10 +331,6 @@ export async function startWebKit(display) {
         close: () => call('DELETE', at),
       };
     },
-    close: async () => {
-      driver.kill();
-      if (driver.exitCode === null && driver.signalCode === null) await once(driver, 'exit');
-      await bus.close();
-    },
+    close,
   };
 }

@@ -12,7 +12,7 @@ const eslint = new ESLint({ cwd: web });
 test('every JavaScript file of the web folder passes the linter', async () => {
   const results = await eslint.lintFiles(['.']);
   const linted = results.map((r) => r.filePath);
-  for (const file of ['site/main.js', 'site/sw.js', 'site/wasi.js', 'build-site.mjs', 'bench.mjs', 'test/harness.mjs']) {
+  for (const file of ['site/main.js', 'site/sw.js', 'site/wasi.js', 'build-site.mjs', 'bench.mjs', 'browse.mjs', 'test/harness.mjs']) {
     assert.ok(linted.includes(join(web, file)), `${file} was not linted`);
   }
   const found = results.flatMap((r) => r.messages.map((m) => `${r.filePath}:${m.line}: ${m.message}`));

@@ -4,14 +4,15 @@
 // Firefox, each answer makes Orca speak that turn's lines once, in order,
 // and nothing of the earlier turns; the end of the game makes it speak the
 // status.
-import { spawn } from 'node:child_process';
-import { once } from 'node:events';
+import { execFile, execFileSync } from 'node:child_process';
+import { promisify } from 'node:util';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { hostSites, launch, launchFirefox, site, startSessionBus, startXvfb } from './harness.mjs';
+import { PATIENCE, closeAll, launch, sleep, start, stop, until } from '../browse.mjs';
+import { hostSites, launchFirefox, site, startSessionBus, startXvfb } from './harness.mjs';
 import { AGAIN, ENDED, MENU, PAPER_LOSES, PAPER_WINS, ROCK_WINS } from './sessions.mjs';
 
 // The answers of a game, and the lines that each brings.
@@ -26,10 +27,10 @@ const TURNS = [
 ];
 
 // What Orca says of the page around the log when a window or the field
-// gains focus (late, on a busy machine): no part of any turn.
-const AROUND = /^(main content|form|Focus mode|Browse mode|Your answer entry\.?|Type 0 for rock, .*)$/s;
+// gains focus (late, on a busy machine; the field with what it holds by
+// then): no part of any turn.
+const AROUND = /^(main content|form|Focus mode|Browse mode|Your answer entry( [^\n]*)?\.?|Type 0 for rock, .*)$/s;
 
-const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
 const flat = (text) => text.replace(/\s+/g, ' ').trim();
 
 // What Orca reads of the log, each message once. Orca 51 presents each
@@ -55,15 +56,6 @@ export function messages(spoken) {
   return out;
 }
 
-async function stop(child, signal = 'SIGTERM') {
-  if (child.exitCode !== null || child.signalCode !== null) return;
-  child.kill(signal);
-  const ended = once(child, 'exit');
-  if (await Promise.race([ended.then(() => true), sleep(3000)])) return;
-  child.kill('SIGKILL');
-  await ended;
-}
-
 // Orca's utterances in the order spoken: each entry of its debug file
 // starts with a time, and a SPEECH OUTPUT entry holds the text in quotes,
 // its further lines indented, and then the voice (after a space since
@@ -80,8 +72,25 @@ export function utterances(debug) {
 // file; env is what a browser needs to be read by it.
 async function startOrca() {
   const home = await mkdtemp(join(tmpdir(), 'rps-orca-'));
+  const started = [];
+  const close = async () => {
+    for (const part of started.reverse()) await part();
+    await rm(home, { recursive: true, force: true });
+  };
+  try {
+    return await startOrcaIn(home, started, close);
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+// Starts each part in `home`, and puts what stops it on `started`.
+async function startOrcaIn(home, started, close) {
   const xvfb = await startXvfb();
+  started.push(xvfb.close);
   const bus = await startSessionBus();
+  started.push(bus.close);
   const env = {
     ...process.env,
     DISPLAY: xvfb.display,
@@ -102,30 +111,44 @@ async function startOrca() {
   );
   await writeFile(join(config, 'modules', 'silent.conf'), 'GenericExecuteSynth "true"\nAddVoice "en" "MALE1" "default"\n');
   await writeFile(join(home, '.asoundrc'), 'pcm.!default { type null }\n');
-  const launcher = spawn('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'], { env, stdio: 'ignore' });
-  await sleep(500);
+  const launcher = start('/usr/libexec/at-spi-bus-launcher', ['--launch-immediately'], { env, stdio: 'ignore' });
+  started.push(() => stop(launcher));
+  // The AT-SPI bus is up once its launcher holds its name on the session bus.
+  const owned = () =>
+    promisify(execFile)(
+      'dbus-send',
+      ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.NameHasOwner', 'string:org.a11y.Bus'],
+      { env },
+    ).then(({ stdout }) => stdout.includes('boolean true'));
+  await until(() => {
+    if (launcher.exitCode !== null) throw new Error(`the AT-SPI bus launcher ended with exit status ${launcher.exitCode}`);
+    return owned();
+  }, 'the AT-SPI bus (Debian: apt-get install at-spi2-core)');
+  // Orca will not start while pgrep finds another Orca of this user's, as
+  // another run's would be: the pgrep it finds first looks in its own
+  // session alone, which start() made for this run.
+  const bin = join(home, 'bin');
+  await mkdir(bin);
+  const pgrep = execFileSync('sh', ['-c', 'command -v pgrep'], { encoding: 'utf8' }).trim();
+  await writeFile(join(bin, 'pgrep'), `#!/bin/sh\nexec ${pgrep} -s 0 "$@"\n`, { mode: 0o755 });
   // Orca buffers its debug file unless it is a terminal: script(1) gives it
   // one, and writes what it gets to the file as it comes.
   const file = join(home, 'orca.txt');
-  const orca = spawn('script', ['--quiet', '--flush', '--command', 'exec orca --debug-file /dev/tty', file], {
-    env,
+  const orca = start('script', ['--quiet', '--flush', '--command', 'exec orca --debug-file /dev/tty', file], {
+    env: { ...env, PATH: `${bin}:${env.PATH}` },
     stdio: 'ignore',
   });
+  started.push(() => stop(orca));
   const spoken = async () => utterances((await readFile(file, 'utf8').catch(() => '')).replace(/\r\n/g, '\n'));
-  const close = async () => {
-    await stop(orca);
-    await stop(launcher);
-    await bus.close();
-    await xvfb.close();
-    await rm(home, { recursive: true, force: true });
-  };
-  for (let waited = 0; !(await spoken()).includes('Screen reader on.'); waited += 100) {
-    if (waited > 30000) {
-      const debug = await readFile(file, 'utf8').catch(() => 'no debug file');
-      await close();
-      throw new Error(`Orca did not start (Debian: apt-get install orca at-spi2-core dbus xvfb): ${debug.slice(-2000)}`);
-    }
-    await sleep(100);
+  // Orca is ready once it has said so.
+  try {
+    await until(async () => {
+      if (orca.exitCode !== null) throw new Error(`it ended with exit status ${orca.exitCode}`);
+      return (await spoken()).includes('Screen reader on.');
+    }, 'Orca saying "Screen reader on."');
+  } catch (error) {
+    const debug = await readFile(file, 'utf8').catch(() => 'no debug file');
+    throw new Error(`Orca did not start (Debian: apt-get install orca at-spi2-core dbus xvfb): ${error.message}: ${debug.slice(-2000)}`, { cause: error });
   }
   return { env, spoken, close };
 }
@@ -150,10 +173,7 @@ describe('Orca', () => {
     orca = await startOrca();
     host = await hostSites({ '/': site });
   });
-  after(async () => {
-    await orca?.close();
-    await host?.close();
-  });
+  after(() => closeAll(() => orca?.close(), () => host?.close()));
 
   for (const [name, open] of Object.entries(browsers)) {
     test(`in ${name}, each answer's turn is spoken once, in order, and the end's status`, async () => {
@@ -161,32 +181,38 @@ describe('Orca', () => {
       try {
         const before = (await orca.spoken()).length;
         await page.goto(`${host.origin}/`);
-        for (let waited = 0; (await page.evaluate(() => document.getElementById('log').textContent)) !== MENU; waited += 100) {
-          assert.ok(waited < 10000, 'the game did not start');
-          await sleep(100);
-        }
+        await until(async () => (await page.evaluate(() => document.getElementById('log').textContent)) === MENU, 'the game starting');
         await page.focus('#answer');
         // Orca presents the page and the focused field first (Orca 48 in
         // Firefox the page and the log, not the field): the game starts
-        // once it has and then fallen quiet for a second.
-        for (let waited = 0, count = -1, still = 0; still < 1000; waited += 100) {
-          assert.ok(waited < 20000, 'Orca did not fall quiet after the page loaded');
+        // once it has and then fallen quiet for a second. Firefox
+        // at times gives Orca the focus too early for it to name the
+        // field: after twenty quiet seconds without it (a busy machine's
+        // Orca may lag some seconds behind), the focus goes to Send and
+        // back, as a player's Tab and Shift+Tab would take it.
+        for (let waited = 0, count = -1, still = 0, presented = false; !presented || still < 1000; waited += 100) {
           await sleep(100);
           const spoken = await orca.spoken();
-          const presented = spoken.slice(before).some((text) => /^(Your answer|Finished loading)/.test(text));
-          still = presented && spoken.length === count ? still + 100 : 0;
+          assert.ok(waited < PATIENCE, `Orca did not present the field and fall quiet after the page loaded: ${JSON.stringify(spoken.slice(before))}`);
+          presented = spoken.slice(before).some((text) => /^(Your answer|Finished loading)/.test(text));
+          still = spoken.length === count ? still + 100 : 0;
           count = spoken.length;
+          if (!presented && still >= 20000) {
+            await page.focus('#send');
+            await page.focus('#answer');
+            still = 0;
+          }
         }
         const said = [];
         let heard = (await orca.spoken()).length;
         // What Orca says after `answer` is sent, once it has said `expected`
-        // (or ten seconds have passed) and then a moment's quiet; the keys'
-        // echo and the page around the log left out.
+        // (or as long as a slow machine needs has passed) and then a
+        // moment's quiet; the keys' echo and the page around the log left out.
         const after = async (answer, expected) => {
           await page.keyboard.type(answer);
           await page.keyboard.press('Enter');
           let now = [];
-          for (let waited = 0; waited < 10000 && !flat(now.join(' ')).includes(flat(expected)); waited += 100) {
+          for (let waited = 0; waited < PATIENCE && !flat(now.join(' ')).includes(flat(expected)); waited += 100) {
             await sleep(100);
             now = (await orca.spoken()).slice(heard).filter((text) => text !== answer && !AROUND.test(text));
           }

@@ -7,6 +7,7 @@ import { readdir } from 'node:fs/promises';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { engines, logShows, waitFor } from './engines.mjs';
+import { closeAll } from '../browse.mjs';
 import { buildAnother, hostSites, site } from './harness.mjs';
 import { AGAIN, MENU, PAPER_WINS } from './sessions.mjs';
 
@@ -62,8 +63,9 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
     for (const mode of ['fresh', 'max-age', 'old', 'old-but-page']) {
       test(`a new build reaches a returning visitor whole, by the second load, with ${mode} headers`, async () => {
         const host = await hostSites({ '/': site }, mode);
-        const visitor = await engine.visitor();
+        let visitor;
         try {
+          visitor = await engine.visitor();
           // The first visit, and a second that the worker answers.
           for (let load = 0; load < 2; load++) {
             await visitor.goto(`${host.origin}/`);
@@ -84,16 +86,16 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
           console.log(`# ${name}, ${mode}: the new build on load ${seen.indexOf('second') + 1}`);
           assert.deepEqual(await visitor.faults(), [], 'the page had faults');
         } finally {
-          await visitor.close();
-          await host.close();
+          await closeAll(() => visitor?.close(), () => host.close());
         }
       });
     }
 
     test('two copies on one origin each play offline after one visit', async () => {
       const host = await hostSites({ '/rps/': site, '/rps-next/': second.site });
-      const visitor = await engine.visitor();
+      let visitor;
       try {
+        visitor = await engine.visitor();
         for (const copy of ['/rps/', '/rps-next/']) {
           await visitor.goto(`${host.origin}${copy}`);
           await logShows(visitor, MENU);
@@ -131,8 +133,7 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
         }
         assert.deepEqual(await visitor.faults(), [], 'the page had faults');
       } finally {
-        await visitor.close();
-        await host.close();
+        await closeAll(() => visitor?.close(), () => host.close());
       }
     });
   });
