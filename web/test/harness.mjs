@@ -191,11 +191,12 @@ const miniBrowser = () =>
 
 // A D-Bus session bus of its own, so that what the browsers and Orca start
 // on it (the AT-SPI bus among them) ends with it; close() ends it, and
-// whatever it started.
-export async function startSessionBus() {
+// whatever it started. What it starts runs in `env`.
+export async function startSessionBus(env = process.env) {
   // The session lasts until its shell's standard input closes.
   const bus = start('dbus-run-session', ['--', 'sh', '-c', 'echo "$DBUS_SESSION_BUS_ADDRESS"; read -r _'], {
     stdio: ['pipe', 'pipe', 'ignore'],
+    env,
   });
   try {
     const [, address] = await awaitOutput(bus, bus.stdout, /^(.+)\n/, 'dbus-run-session did not start (Debian: apt-get install dbus)');
@@ -233,19 +234,39 @@ async function listeningPort(pid) {
 export const NO_SESSION = 'MiniBrowser did not open a session';
 
 // WebKitGTK's WebKitWebDriver on `display`, on a port that the system
-// gives it and a D-Bus session of its own; session(args) starts a
+// gives it, a D-Bus session and a home of its own; session(args) starts a
 // MiniBrowser with a fresh, ephemeral profile (and MiniBrowser's options
 // `args`, such as --dark-mode) and gives a small WebDriver client of it.
 export async function startWebKit(display) {
   if (!which('WebKitWebDriver')) throw new Error('no WebKitWebDriver (Debian: apt-get install webkit2gtk-driver)');
-  const bus = await startSessionBus();
+  // A home and runtime folder of its own: with XDG_RUNTIME_DIR unset, the
+  // AT-SPI bus that MiniBrowser starts on the session bus has its socket in
+  // ~/.cache/at-spi/bus, which another run's replaces or removes, and
+  // MiniBrowser then ends at its first page.
+  const home = await mkdtemp(join(tmpdir(), 'rps-webkit-'));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_RUNTIME_DIR: home,
+  };
+  let bus;
+  try {
+    bus = await startSessionBus(env);
+  } catch (error) {
+    await rm(home, { recursive: true, force: true });
+    throw error;
+  }
   const driver = start('WebKitWebDriver', ['--port=0'], {
     stdio: 'ignore',
-    env: { ...process.env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus.address },
+    env: { ...env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: bus.address },
   });
   const close = async () => {
     await stop(driver);
     await bus.close();
+    await rm(home, { recursive: true, force: true });
   };
   let base;
   // Each call waits as long as WebKit may take on a slow machine, and says
