@@ -132,13 +132,19 @@ export async function serve() {
   }
 }
 
-export function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+// Where the command `name` is on the PATH; empty when it is on none.
+export const which = (name) => {
   try {
-    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+    return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
   } catch {
-    throw new Error('no chromium on the PATH (Debian: apt-get install chromium); or set CHROMIUM');
+    return '';
   }
+};
+
+export function chromiumPath() {
+  const path = process.env.CHROMIUM || which('chromium');
+  if (!path) throw new Error('no chromium on the PATH (Debian: apt-get install chromium); or set CHROMIUM');
+  return path;
 }
 
 // Nothing of Chromium's own reaches for the network.

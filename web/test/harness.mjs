@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { PATIENCE, awaitOutput, site, start, stop, until } from '../browse.mjs';
+import { PATIENCE, awaitOutput, site, start, stop, until, which } from '../browse.mjs';
 
 export { site };
 
@@ -132,14 +132,6 @@ export async function buildNames(folder) {
   const page = await readFile(join(folder, 'index.html'), 'utf8');
   return [page.match(/src="(main\.[0-9a-f]+\.js)"/)[1], page.match(/href="(style\.[0-9a-f]+\.css)"/)[1]];
 }
-
-const which = (name) => {
-  try {
-    return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-  } catch {
-    return '';
-  }
-};
 
 // Firefox ESR driven by puppeteer over WebDriver BiDi, in a profile of its
 // own that nothing of Mozilla's reaches out from.

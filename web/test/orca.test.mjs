@@ -4,14 +4,14 @@
 // Firefox, each answer makes Orca speak that turn's lines once, in order,
 // and nothing of the earlier turns; the end of the game makes it speak the
 // status.
-import { execFile, execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PATIENCE, closeAll, launch, sleep, start, stop, until } from '../browse.mjs';
+import { PATIENCE, closeAll, launch, sleep, start, stop, until, which } from '../browse.mjs';
 import { hostSites, launchFirefox, site, startSessionBus, startXvfb } from './harness.mjs';
 import { AGAIN, ENDED, MENU, PAPER_LOSES, PAPER_WINS, ROCK_WINS } from './sessions.mjs';
 
@@ -129,7 +129,7 @@ async function startOrcaIn(home, started, close) {
   // session alone, which start() made for this run.
   const bin = join(home, 'bin');
   await mkdir(bin);
-  const pgrep = execFileSync('sh', ['-c', 'command -v pgrep'], { encoding: 'utf8' }).trim();
+  const pgrep = which('pgrep');
   await writeFile(join(bin, 'pgrep'), `#!/bin/sh\nexec ${pgrep} -s 0 "$@"\n`, { mode: 0o755 });
   // Orca buffers its debug file unless it is a terminal: script(1) gives it
   // one, and writes what it gets to the file as it comes.
