@@ -135,33 +135,47 @@ compiler() {
   sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
 }
 
-# owners FILE: the Debian packages that hold FILE and each link on the way
-# to it (c++ is an alternative that no package holds; g++ holds the g++ it
-# leads to), one a line, this machine's architecture left unsaid.
+# owners FILE...: the Debian packages that hold each FILE and each link on
+# the way to it (c++ is an alternative that no package holds; g++ holds the
+# g++ it leads to), one a line, this machine's architecture left unsaid.
+# One dpkg-query for them all, since each call reads dpkg's whole file list.
 owners() {
-  local file=$1 target held found=""
-  while :; do
-    file=$(realpath -s "$file")
-    if held=$(dpkg-query -S "$file" 2>/dev/null); then
-      held=${held%%: *}
-      printf '%s\n' "${held//, /$'\n'}" | sed "s/:$host\$//"
-      found=yes
-    fi
-    [ -L "$file" ] || break
-    target=$(readlink "$file")
-    [[ $target == /* ]] || target=$(dirname "$file")/$target
-    file=$target
+  local file target chains=() chain paths=() held held_paths path found
+  for file in "$@"; do
+    chain=
+    while :; do
+      file=$(realpath -s "$file")
+      chain+=$file$'\n'
+      paths+=("$file")
+      [ -L "$file" ] || break
+      target=$(readlink "$file")
+      [[ $target == /* ]] || target=$(dirname "$file")/$target
+      file=$target
+    done
+    chains+=("$chain")
   done
-  [ -n "$found" ] || fail "no Debian package holds $1, which the build used"
+  held=$(dpkg-query -S "${paths[@]}" 2>/dev/null | grep -v '^diversion ') || true
+  held_paths=$(awk -F': ' '{ print $NF }' <<<"$held")
+  for chain in "${chains[@]}"; do
+    found=
+    while read -r path; do
+      grep -qxF -- "$path" <<<"$held_paths" && found=yes
+    done <<<"${chain%$'\n'}"
+    [ -n "$found" ] || fail "no Debian package holds ${chain%%$'\n'*}, which the build used"
+  done
+  sed -e 's/: .*//' -e 's/, /\n/g' <<<"$held" | sed "s/:$host\$//"
 }
 
-# origin PACKAGE VERSION: the first apt source that publishes PACKAGE at
-# VERSION, as "URL SUITE"; nothing when none does.
-origin() {
-  apt-cache policy "$1" | awk -v v="$2" '
-    /^ \*\*\* / { here = ($2 == v); next }
-    /^     [^ ]/ { here = ($1 == v); next }
-    here && $2 ~ /:\/\// { sub("/.*", "", $3); print $2, $3; exit }'
+# origins PACKAGE=VERSION...: for each PACKAGE, the first apt source that
+# publishes it at VERSION, as "PACKAGE URL SUITE"; no line for one that none
+# does. One apt-cache call for them all, since each call takes seconds.
+origins() {
+  apt-cache policy "${@%%=*}" | awk -v pairs="$*" '
+    BEGIN { n = split(pairs, pair, " "); for (i = 1; i <= n; i++) { split(pair[i], kv, "="); want[kv[1]] = kv[2] } }
+    /^[^ ]/ { name = $0; sub(/:$/, "", name); here = 0; next }
+    /^ \*\*\* / { here = ($2 == want[name]); next }
+    /^     [^ ]/ { here = ($1 == want[name]); next }
+    here && $2 ~ /:\/\// && !(name in found) { sub("/.*", "", $3); print name, $2, $3; found[name] = 1 }'
 }
 
 # toolchain CXX: the packages whose files CXX builds and links a static game
@@ -171,24 +185,29 @@ origin() {
 # installed version: the notice would then name a build that no one can
 # repeat.
 toolchain() {
-  local cxx=$1 query file package version from changed
-  {
-    owners "$(command -v "$cxx")"
-    for query in -print-prog-name=cc1plus -print-prog-name=collect2 -print-prog-name=as \
-      -print-prog-name=ld -print-file-name=crt1.o -print-file-name=libc.a \
-      -print-file-name=libstdc++.a -print-libgcc-file-name -print-file-name=libgcc_eh.a; do
-      file=$("$cxx" "$query")
-      [[ $file == /* ]] || file=$(command -v "$file")
-      owners "$file"
-    done
-  } | sort -u | while read -r package; do
+  local cxx=$1 query file files packages package version changed pairs=() pair from
+  files=("$(command -v "$cxx")")
+  for query in -print-prog-name=cc1plus -print-prog-name=collect2 -print-prog-name=as \
+    -print-prog-name=ld -print-file-name=crt1.o -print-file-name=libc.a \
+    -print-file-name=libstdc++.a -print-libgcc-file-name -print-file-name=libgcc_eh.a; do
+    file=$("$cxx" "$query")
+    [[ $file == /* ]] || file=$(command -v "$file")
+    files+=("$file")
+  done
+  packages=$(owners "${files[@]}" | sort -u)
+  for package in $packages; do
     version=$(field "$package" Version)
     changed=$(dpkg --verify "$package" 2>&1) || true
     [ -z "$changed" ] || fail "$package's installed files are not the package's: $changed"
-    from=$(origin "$package" "$version")
-    [ -n "$from" ] || fail "$package $version is installed, but no apt source publishes it," \
+    pairs+=("$package=$version")
+  done
+  from=$(origins "${pairs[@]}")
+  for pair in "${pairs[@]}"; do
+    package=${pair%%=*}
+    version=${pair#*=}
+    grep -q "^$package " <<<"$from" || fail "$package $version is installed, but no apt source publishes it," \
       "so no one could install what built this release (apt-get update, or install a published version)"
-    echo "$package $version $from"
+    echo "$package $version $(grep "^$package " <<<"$from" | cut -d ' ' -f 2-)"
   done
 }
 
