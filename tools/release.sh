@@ -23,7 +23,7 @@
 # from the source tarball, in any folder, locale and umask. The texts of the
 # archives' licenses/ folders are the templates in tools/licenses/.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . tools/project.sh
 # Byte order for every list (the globs, SHA256SUMS), and files that all may
 # read, whatever the builder's locale and umask.
@@ -381,6 +381,7 @@ outer() {
     say "the release tools' own tests"
     bash tests/check_dist.sh tools
     bash tests/check_signing.sh .
+    bash tests/check_toolchain.sh tools
   fi
   fresh "$out"
   say "source"
@@ -479,8 +480,11 @@ inner() {
 
 host=$(dpkg --print-architecture)
 distribution=$(. /etc/os-release && echo "$PRETTY_NAME")
-if [ -n "${RPS_RELEASE_INTO:-}" ]; then
-  inner
-else
-  outer
+# Run, not sourced (tests/check_toolchain.sh sources it for its functions).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  if [ -n "${RPS_RELEASE_INTO:-}" ]; then
+    inner
+  else
+    outer
+  fi
 fi
