@@ -5,12 +5,14 @@
 // start({ scheme }) gives an engine, in the light or the dark colour
 // scheme; its visitor() a fresh browsing profile with one
 // page: goto, reload, evaluate(fn, arg), type and press keys into the
-// focused element, click, screenshot, faults() (page errors, console errors,
+// focused element, click, screenshot(path) (gives the PNG of the viewport,
+// and saves it when a path is named), faults() (page errors, console errors,
 // Content-Security-Policy violations, HTTP errors) and close.
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
-import { PATIENCE, closeAll, launch } from '../browse.mjs';
+import { PATIENCE, closeAll, launch, until } from '../browse.mjs';
 import { NO_SESSION, launchFirefox, startWebKit, startXvfb } from './harness.mjs';
+import { decodePng } from './png.mjs';
 
 // Records policy violations where the page's own script cannot miss them.
 const watchPolicy = () => {
@@ -119,6 +121,43 @@ async function firefoxEngine({ scheme = 'light' } = {}) {
   };
 }
 
+// Resolves once the page has drawn a frame since the call: the second
+// animation frame comes only after the first was painted.
+const framePainted = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+
+// Marks the viewport's top left pixel in `colour`, or, given null, takes
+// the mark away.
+const MARK = [255, 0, 255];
+function markCorner(colour) {
+  document.getElementById('rps-frame-mark')?.remove();
+  if (!colour) return;
+  const mark = document.createElement('div');
+  mark.id = 'rps-frame-mark';
+  Object.assign(mark.style, { position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', zIndex: '2147483647', pointerEvents: 'none', background: colour });
+  document.documentElement.append(mark);
+}
+
+// A WebDriver screenshot of WebKitGTK that shows the page as it is now.
+// Such a screenshot is what the window last received, which may be a frame
+// or more behind the page, or blank white before the first one arrives (as
+// just after a MiniBrowser's first load): so the page's corner is marked,
+// and shots are taken until one shows the mark, then unmarked, and shots
+// are taken until one does not. Frames come in order: the last shot shows
+// every change made before it, and no mark.
+async function currentShot(session) {
+  const marked = (shot) => decodePng(shot).at(0, 0).every((value, i) => Math.abs(value - MARK[i]) <= 8);
+  const shot = (mark) =>
+    until(async () => {
+      await session.evaluate(framePainted.toString());
+      const taken = await session.screenshot();
+      return marked(taken) === mark && taken;
+    }, `a WebKit screenshot ${mark ? 'with' : 'without'} the mark in its corner`);
+  await session.evaluate(markCorner.toString(), `rgb(${MARK})`);
+  await shot(true);
+  await session.evaluate(markCorner.toString(), null);
+  return shot(false);
+}
+
 // WebDriver has no script that runs before the page's: the watch starts as
 // each load completes, over errors, console errors and policy violations,
 // and the Reporting API adds the violations reported before it. Xvfb has no
@@ -173,7 +212,11 @@ async function webkitEngine({ scheme = 'light' } = {}) {
         type: (text) => session.keys([...text]),
         press: (key) => (key === 'ctrl-d' ? session.keys(['\uE009', 'd'], true) : session.keys([KEYS[key] ?? key])),
         click: (selector) => session.click(selector),
-        screenshot: async (path) => writeFile(path, await session.screenshot()),
+        screenshot: async (path) => {
+          const shot = await currentShot(session);
+          if (path) await writeFile(path, shot);
+          return shot;
+        },
         faults: async () => {
           const reported = await session.evaluate(
             (() =>

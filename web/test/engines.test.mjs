@@ -4,13 +4,13 @@
 // violation or HTTP error. Then, in all three engines and both colour
 // schemes, what each engine draws its own way: the focus ring, the log at
 // 320 px and at 400% zoom, and its scrollbar.
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
 import { engines, logShows, playSession, waitFor } from './engines.mjs';
-import { closeAll } from '../browse.mjs';
+import { closeAll, until } from '../browse.mjs';
 import { hostSites, site } from './harness.mjs';
 import { decodePng, luminance } from './png.mjs';
 import { ENDED, MENU, PAPER_WINS, sessions, AGAIN } from './sessions.mjs';
@@ -67,7 +67,8 @@ for (const name of ['firefox', 'webkit']) {
 
 // The focused element, and whether it shows a ring that is seen: :focus
 // matches (the window has the keyboard), an outline of 2 px or more, at
-// 3:1 or more against the page (WCAG's contrast for what is not text).
+// 3:1 or more against the page (WCAG's contrast for what is not text); and
+// where that ring is drawn, for ringDrawn() to look at.
 function focusRing() {
   const element = document.activeElement;
   const style = getComputedStyle(element);
@@ -80,7 +81,72 @@ function focusRing() {
   const [a, b] = [lum(style.outlineColor), lum(getComputedStyle(document.body).backgroundColor)];
   const contrast = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
   const seen = element.matches(':focus') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 && contrast >= 3;
-  return `${element.id || element.tagName}${seen ? ' (ring)' : ''}`;
+  const { left, top, right, bottom } = element.getBoundingClientRect();
+  return {
+    name: `${element.id || element.tagName}${seen ? ' (ring)' : ''}`,
+    box: { left, top, right, bottom },
+    offset: parseFloat(style.outlineOffset) || 0,
+    width: parseFloat(style.outlineWidth) || 0,
+    innerWidth: window.innerWidth,
+  };
+}
+
+const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
+
+// Whether the screenshot `shot` shows the ring of focusRing()'s `ring`:
+// along each side of the element, the middle of the ring's band stands out
+// at 3:1 or more from the middle of the gap that its offset leaves between
+// it and the element (medians of points along the side). A blank shot, or
+// one without the ring, has the two alike. Gives the sides that fall
+// short, with their contrast (a side out of the shot is passed over).
+function ringDrawn(shot, ring) {
+  const scale = shot.width / ring.innerWidth;
+  const { left, top, right, bottom } = ring.box;
+  const band = ring.offset + ring.width / 2;
+  const gap = ring.offset / 2;
+  // Each side: the point at fraction f along it, `d` px outside the box;
+  // levels() samples the middle four fifths of a side.
+  const sides = {
+    top: (f, d) => [left + f * (right - left), top - d],
+    bottom: (f, d) => [left + f * (right - left), bottom + d],
+    left: (f, d) => [left - d, top + f * (bottom - top)],
+    right: (f, d) => [right + d, top + f * (bottom - top)],
+  };
+  const levels = (side, d) => {
+    const found = [];
+    for (let i = 2; i <= 18; i++) {
+      const [x, y] = side(i / 20, d).map((v) => Math.floor(v * scale));
+      if (x >= 0 && y >= 0 && x < shot.width && y < shot.height) found.push(luminance(shot.at(x, y)));
+    }
+    return found;
+  };
+  const short = [];
+  let looked = 0;
+  for (const [name, side] of Object.entries(sides)) {
+    const [inBand, inGap] = [levels(side, band), levels(side, gap)];
+    if (!inBand.length || !inGap.length) continue;
+    looked++;
+    const seen = contrast(median(inBand), median(inGap));
+    if (seen < 3) short.push(`${name} ${seen.toFixed(1)}:1`);
+  }
+  return looked ? short : ['out of the shot'];
+}
+
+// The focused element as focusRing() names it, and, when its ring is not
+// drawn in a screenshot of the page (saved at `path`, if named), which
+// sides of it fall short. The ring is placed as it was both before and
+// after the shot, so that a page still moving (New game shifts as the
+// status is written) is shot again.
+async function ringShown(visitor, path) {
+  let ring;
+  const shot = await until(async () => {
+    ring = await visitor.evaluate(focusRing);
+    const taken = await visitor.screenshot(path);
+    return JSON.stringify(await visitor.evaluate(focusRing)) === JSON.stringify(ring) && taken;
+  }, 'the focused element staying put for a screenshot');
+  const short = ringDrawn(decodePng(shot), ring);
+  return short.length ? `${ring.name}, not drawn: ${short.join(', ')}` : ring.name;
 }
 
 // The game in two frames of 320 px, the width of a phone and of a window
@@ -160,11 +226,10 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
           await logShows(visitor, MENU);
           assert.equal(await visitor.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), scheme === 'dark');
           await waitFor(visitor, () => document.activeElement.id === 'answer');
-          await visitor.screenshot(join(screenshots, `screenshot-focus-${name}-${scheme}.png`));
-          const order = [await visitor.evaluate(focusRing)];
+          const order = [await ringShown(visitor, join(screenshots, `screenshot-focus-${name}-${scheme}.png`))];
           for (let i = 0; i < 4; i++) {
             await visitor.press('Tab');
-            order.push(await visitor.evaluate(focusRing));
+            order.push(await ringShown(visitor));
           }
           assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'SUMMARY (ring)', 'A (ring)']);
           await visitor.evaluate(() => document.getElementById('answer').focus());
@@ -174,7 +239,7 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
           await visitor.type('1');
           await visitor.press('Enter');
           await waitFor(visitor, () => document.activeElement.id === 'new-game');
-          assert.equal(await visitor.evaluate(focusRing), 'new-game (ring)', 'New game, focused by the page at the end');
+          assert.equal(await ringShown(visitor), 'new-game (ring)', 'New game, focused by the page at the end');
           assert.deepEqual(await visitor.faults(), [], 'the page had faults');
         } finally {
           await visitor.close();
@@ -199,15 +264,14 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
             }
             assert.deepEqual([full.scrolls, full.bannerLines], [true, 1], `in the ${id} frame, beside the log's scrollbar, the banner wraps`);
             // The log's track, the most of its strip, light or dark as the page.
-            const shot = decodePng(await screenshotOf(visitor, join(screenshots, `screenshot-scrollbar-${name}-${scheme}-${id}.png`)));
+            const shot = decodePng(await visitor.screenshot(join(screenshots, `screenshot-scrollbar-${name}-${scheme}-${id}.png`)));
             const scale = shot.width / (await visitor.evaluate(() => window.innerWidth));
             const levels = [];
             for (let y = Math.ceil(full.strip.top * scale); y < full.strip.bottom * scale; y += 2) {
               for (let x = Math.ceil(full.strip.left * scale); x < full.strip.right * scale; x++) levels.push(luminance(shot.at(x, y)));
             }
-            levels.sort((a, b) => a - b);
-            const median = levels[levels.length >> 1];
-            assert.ok(scheme === 'dark' ? median < 0.1 : median > 0.6, `in the ${id} frame the log's scrollbar strip is of luminance ${median.toFixed(2)}`);
+            const level = median(levels);
+            assert.ok(scheme === 'dark' ? level < 0.1 : level > 0.6, `in the ${id} frame the log's scrollbar strip is of luminance ${level.toFixed(2)}`);
             await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
             const during = await shows(full.text + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
             await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
@@ -226,9 +290,4 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
       });
     });
   }
-}
-
-async function screenshotOf(visitor, path) {
-  await visitor.screenshot(path);
-  return readFile(path);
 }
