@@ -121,14 +121,17 @@ function setPlaying(on, next = newGame) {
 
 // Says `text` in the status once the focus has moved to `button`, so that
 // a screen reader announces the button first and then the status, rather
-// than dropping the status for the button.
+// than dropping the status for the button. Orca passes over a text change
+// that comes within a tenth of a second of another one in the same
+// browser (outside a live log), as the button's appearing is: the status
+// comes well after that.
 let rounds = 0;
 function finish(text, button) {
   const round = rounds;
   button.focus();
   setTimeout(() => {
     if (round === rounds) status.textContent = text;
-  }, 100);
+  }, 400);
 }
 
 // What the status says once the game has ended, in a player's words.

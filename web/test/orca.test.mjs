@@ -68,6 +68,14 @@ export function utterances(debug) {
     .map((match) => match[1].replace(/\n {18}/g, '\n'));
 }
 
+// What Orca took as its focus, in order: the object that each change of
+// its locus of focus in its debug file names ("Changing locus of focus
+// from A to B. Notify: ...", "locusOfFocus" in Orca 43), which it may make
+// without a word.
+export function foci(debug) {
+  return [...debug.matchAll(/Changing (?:locus of focus|locusOfFocus) from .* to (.*)\. Notify:/g)].map((match) => match[1]);
+}
+
 // Xvfb, a D-Bus session with the AT-SPI bus, and Orca writing its debug
 // file; env is what a browser needs to be read by it.
 async function startOrca() {
@@ -139,7 +147,9 @@ async function startOrcaIn(home, started, close) {
     stdio: 'ignore',
   });
   started.push(() => stop(orca));
-  const spoken = async () => utterances((await readFile(file, 'utf8').catch(() => '')).replace(/\r\n/g, '\n'));
+  const debug = async () => (await readFile(file, 'utf8').catch(() => '')).replace(/\r\n/g, '\n');
+  const spoken = async () => utterances(await debug());
+  const focused = async () => foci(await debug());
   // Orca is ready once it has said so.
   try {
     await until(async () => {
@@ -150,7 +160,37 @@ async function startOrcaIn(home, started, close) {
     const debug = await readFile(file, 'utf8').catch(() => 'no debug file');
     throw new Error(`Orca did not start (Debian: apt-get install orca at-spi2-core dbus xvfb): ${error.message}: ${debug.slice(-2000)}`, { cause: error });
   }
-  return { env, spoken, close };
+  return { env, spoken, focused, close };
+}
+
+// Resolves once Orca has said nothing new for a second.
+async function quiet(orca) {
+  let count = -1;
+  let since = Date.now();
+  await until(async () => {
+    const now = (await orca.spoken()).length;
+    if (now !== count) [count, since] = [now, Date.now()];
+    return Date.now() - since >= 1000;
+  }, 'Orca falling quiet for a second');
+}
+
+// Presses `key` in the page, and resolves once Orca has then said what
+// `named` matches, its name for `what`, or taken as its focus an object
+// that `target` matches: where the key took the focus.
+async function press(orca, page, key, named, target, what) {
+  const [from, fromFocus] = [(await orca.spoken()).length, (await orca.focused()).length];
+  let now = [];
+  await page.keyboard.press(key);
+  try {
+    await until(
+      async () =>
+        (now = (await orca.spoken()).slice(from)).some((text) => named.test(text)) ||
+        (await orca.focused()).slice(fromFocus).some((object) => target.test(object)),
+      `Orca naming ${what} or taking it as its focus after ${key}`,
+    );
+  } catch (error) {
+    throw new Error(`${error.message}; it said ${JSON.stringify(now)}`, { cause: error });
+  }
 }
 
 const browsers = {
@@ -179,29 +219,36 @@ describe('Orca', () => {
     test(`in ${name}, each answer's turn is spoken once, in order, and the end's status`, async () => {
       const { page, close } = await open(orca.env);
       try {
-        const before = (await orca.spoken()).length;
+        const [before, beforeFocus] = [(await orca.spoken()).length, (await orca.focused()).length];
         await page.goto(`${host.origin}/`);
         await until(async () => (await page.evaluate(() => document.getElementById('log').textContent)) === MENU, 'the game starting');
         await page.focus('#answer');
-        // Orca presents the page and the focused field first (Orca 48 in
-        // Firefox the page and the log, not the field): the game starts
-        // once it has and then fallen quiet for a second. Firefox
-        // at times gives Orca the focus too early for it to name the
-        // field: after twenty quiet seconds without it (a busy machine's
-        // Orca may lag some seconds behind), the focus goes to Send and
-        // back, as a player's Tab and Shift+Tab would take it.
-        for (let waited = 0, count = -1, still = 0, presented = false; !presented || still < 1000; waited += 100) {
-          await sleep(100);
-          const spoken = await orca.spoken();
-          assert.ok(waited < PATIENCE, `Orca did not present the field and fall quiet after the page loaded: ${JSON.stringify(spoken.slice(before))}`);
-          presented = spoken.slice(before).some((text) => /^(Your answer|Finished loading)/.test(text));
-          still = spoken.length === count ? still + 100 : 0;
-          count = spoken.length;
-          if (!presented && still >= 20000) {
-            await page.focus('#send');
-            await page.focus('#answer');
-            still = 0;
-          }
+        // Orca presents the page and takes the focused field as its focus
+        // (Orca 48 in Chromium at times without a word: when the field had
+        // the focus before Orca handled the document's, or Chromium
+        // reported the caret in the field before its focus; in Firefox it
+        // names the page, not the field), or at least reads the log's
+        // first lines, which it does only once it has handled the
+        // document's focus: the game starts once it has and then fallen
+        // quiet for a second. When Orca has not taken the field, the focus
+        // goes to Send and back with Tab and Shift+Tab, as a player's
+        // would, each step once Orca has taken where the last one led (a
+        // focus that has moved on by the time Orca reads it is one that
+        // Orca passes over).
+        const since = async () => (await orca.spoken()).slice(before);
+        const onField = async () =>
+          (await since()).some((text) => /^(Your answer|Finished loading)/.test(text)) ||
+          (await orca.focused()).slice(beforeFocus).some((object) => /\bYour answer\b/.test(object));
+        const welcome = MENU.split('\n')[0];
+        await until(
+          async () => (await onField()) || (await since()).some((text) => text.includes(welcome)),
+          "Orca presenting the page: the field, or the game's first lines",
+        );
+        await quiet(orca);
+        if (!(await onField())) {
+          await press(orca, page, 'Tab', /^Send (push )?button/, /\bSend\b/, 'the Send button');
+          await press(orca, page, 'Shift+Tab', /^Your answer/, /\bYour answer\b/, 'the answer field');
+          await quiet(orca);
         }
         const said = [];
         let heard = (await orca.spoken()).length;
