@@ -55,10 +55,13 @@ SHIM
     dpkg)
       cat >"$work/bin/dpkg" <<SHIM
 #!/bin/sh
-if [ "\$1" = --verify ] && [ "\$2" = libc6-dev ]; then
-  echo '??5??????   /usr/include/stdio.h'
-  exit 1
-fi
+# libc6-dev, or libc6-dev:<arch> where several architectures' are installed.
+case "\$1 \$2" in
+  "--verify libc6-dev" | "--verify libc6-dev:"*)
+    echo '??5??????   /usr/include/stdio.h'
+    exit 1
+    ;;
+esac
 exec $real_dpkg "\$@"
 SHIM
       ;;
