@@ -180,11 +180,11 @@ origins() {
 }
 
 # toolchain CXX [OPTION...]: the packages whose files CXX, given OPTIONs,
-# builds and links a static game with (its driver and passes, binutils, the C library, libstdc++, libgcc),
-# as "PACKAGE VERSION URL SUITE" lines. Fails when one's installed files are
-# not the package's (dpkg --verify), or when no apt source publishes the
-# installed version: the notice would then name a build that no one can
-# repeat.
+# builds and links a static game with (its driver and passes, binutils, the
+# C library, libstdc++, libgcc), as "PACKAGE VERSION URL SUITE" lines.
+# Fails when one's installed files are not the package's (dpkg --verify),
+# or when no apt source publishes the installed version: the notice would
+# then name a build that no one can repeat.
 toolchain() {
   local cxx=("$@") query file files packages package version changed pairs=() pair from
   files=("$(command -v "${cxx[0]}")")
