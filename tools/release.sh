@@ -67,9 +67,11 @@ suite() {
 }
 
 # A Debian package's facts: its licence notice as Debian ships it, and a
-# field of its record (Version, source:Package, Built-Using, ...).
-copyright() { echo "/usr/share/doc/$1/copyright"; }
-field() { dpkg-query -W -f="\${$2}" "$1"; }
+# field of its record (Version, source:Package, Built-Using, ...): this
+# machine's architecture's where it is installed for several (libc6-dev and
+# libc6-dev:arm64), as a name without one means.
+copyright() { echo "/usr/share/doc/${1%%:*}/copyright"; }
+field() { dpkg-query -W -f="\${$2}" "$1:$host" 2>/dev/null || dpkg-query -W -f="\${$2}" "$1"; }
 
 # fill TEMPLATE NAME=VALUE...: tools/licenses/TEMPLATE with each @NAME@
 # replaced by its VALUE; fails on a @NAME@ left unfilled.
@@ -113,31 +115,30 @@ pack() {
   esac
 }
 
-# linux_facts ARCH: how ARCH's static game is built: its preset and folder,
-# and the C library's headers. The cross presets read RPS_ARCH.
+# linux_facts ARCH: how ARCH's static game is built: its preset and folder.
+# The cross presets read RPS_ARCH.
 linux_facts() {
   if [ "$1" = "$host" ]; then
     preset=static
     dir=build/static
-    include=/usr/include
   else
-    local triplet
-    triplet=$(awk -v arch="$1" '$1 == arch { print $2 }' cmake/architectures)
     export RPS_ARCH=$1
     preset=static-cross
     dir=build/static-$1
-    include=/usr/$triplet/include
   fi
 }
 
-# compiler DIR: the C++ compiler that CMake found for the build in DIR.
+# compiler DIR: the C++ compiler that CMake found for the build in DIR, and
+# the options that the toolchain file gives it (the C library's paths), as
+# words for an array.
 compiler() {
-  sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
+  sed -n 's/^set(CMAKE_CXX_COMPILER\(_ARG1\)\{0,1\} "\(.*\)")$/\2/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
 }
 
 # owners FILE...: the Debian packages that hold each FILE and each link on
 # the way to it (c++ is an alternative that no package holds; g++ holds the
-# g++ it leads to), one a line, this machine's architecture left unsaid.
+# g++ it leads to), one a line, this machine's architecture left unsaid
+# (another's kept: libc6-dev:arm64).
 # One dpkg-query for them all, since each call reads dpkg's whole file list.
 owners() {
   local file target chains=() chain paths=() held held_paths path found
@@ -178,26 +179,29 @@ origins() {
     here && $2 ~ /:\/\// && !(name in found) { sub("/.*", "", $3); print name, $2, $3; found[name] = 1 }'
 }
 
-# toolchain CXX: the packages whose files CXX builds and links a static game
-# with (its driver and passes, binutils, the C library, libstdc++, libgcc),
-# as "PACKAGE VERSION URL SUITE" lines. Fails when one's installed files are
-# not the package's (dpkg --verify), or when no apt source publishes the
-# installed version: the notice would then name a build that no one can
-# repeat.
+# toolchain CXX [OPTION...]: the packages whose files CXX, given OPTIONs,
+# builds and links a static game with (its driver and passes, binutils, the
+# C library, libstdc++, libgcc), as "PACKAGE VERSION URL SUITE" lines.
+# Fails when one's installed files are not the package's (dpkg --verify),
+# or when no apt source publishes the installed version: the notice would
+# then name a build that no one can repeat.
 toolchain() {
-  local cxx=$1 query file files packages package version changed pairs=() pair from
-  files=("$(command -v "$cxx")")
+  local cxx=("$@") query file files packages package version changed pairs=() pair from
+  files=("$(command -v "${cxx[0]}")")
   for query in -print-prog-name=cc1plus -print-prog-name=collect2 -print-prog-name=as \
     -print-prog-name=ld -print-file-name=crt1.o -print-file-name=libc.a \
     -print-file-name=libstdc++.a -print-libgcc-file-name -print-file-name=libgcc_eh.a; do
-    file=$("$cxx" "$query")
+    file=$("${cxx[@]}" "$query")
     [[ $file == /* ]] || file=$(command -v "$file")
     files+=("$file")
   done
   packages=$(owners "${files[@]}" | sort -u)
   for package in $packages; do
     version=$(field "$package" Version)
+    # dpkg names a package installed for several architectures with its own.
+    [[ $package == *:* ]] || ! dpkg-query -W "$package:$host" >/dev/null 2>&1 || package+=:$host
     changed=$(dpkg --verify "$package" 2>&1) || true
+    package=${package%:"$host"}
     [ -z "$changed" ] || fail "$package's installed files are not the package's: $changed"
     pairs+=("$package=$version")
   done
@@ -211,6 +215,16 @@ toolchain() {
   done
 }
 
+# included HEADER FILE: the path of FILE (bits/stl_algo.h, features.h) that
+# the compiler of stage_linux, cxx, reads first for #include HEADER.
+included() {
+  local path
+  path=$(printf '#include %s\n' "$1" | "${cxx[@]}" -std=c++17 -xc++ -E -H -o /dev/null - 2>&1 |
+    sed -n "s|^\.* \(/.*/${2//./\\.}\)$|\1|p" | head -n 1)
+  [ -n "$path" ] || fail "${cxx[0]} includes no $2 for #include $1"
+  echo "$path"
+}
+
 # stage_linux ARCH STAGE NAME: STAGE/NAME, what ARCH's archive holds: the
 # game, its manual page where the README finds it, the README, the
 # licences, and in licenses/README what the GNU C Library's licence asks:
@@ -218,38 +232,38 @@ toolchain() {
 # exactly the toolchain that built it. Fails when that toolchain is not
 # the one that was installed when the build began.
 stage_linux() {
-  local arch=$1 stage=$2 name=$3 cxx tools glibc libc stdcxx libgcc header package package_version
-  local source built routes recipe route snapshot="" apt="" fixes="" newest cves sources commands
+  local arch=$1 stage=$2 name=$3 cxx tools glibc libc stdcxx libgcc header features package package_version
+  local source built routes recipe route snapshot="" apt="" fixes="" newest cves sources commands foreign row
   fresh "$stage"
   mkdir -p "$stage/$name/man" "$stage/$name/licenses"
   cp "$dir/rps" README.md LICENSE "$stage/$name/"
   cp man/rps.6 "$stage/$name/man/"
-  cxx=$(compiler "$dir")
-  tools=$(toolchain "$cxx")
+  read -ra cxx <<<"$(compiler "$dir" | paste -sd ' ')"
+  tools=$(toolchain "${cxx[@]}")
   [ "$tools" = "$(cat "$dir/toolchain")" ] ||
     fail "the toolchain changed while $name was built: $(diff <(echo "$tools") "$dir/toolchain" || true)"
-  libc=$(owners "$("$cxx" -print-file-name=libc.a)")
-  stdcxx=$(owners "$("$cxx" -print-file-name=libstdc++.a)")
-  libgcc=$(owners "$("$cxx" -print-libgcc-file-name)")
+  libc=$(owners "$("${cxx[@]}" -print-file-name=libc.a)")
+  stdcxx=$(owners "$("${cxx[@]}" -print-file-name=libstdc++.a)")
+  libgcc=$(owners "$("${cxx[@]}" -print-libgcc-file-name)")
   cp /usr/share/common-licenses/LGPL-2.1 "$stage/$name/licenses/LGPL-2.1.txt"
   cp "$(copyright "$libc")" "$stage/$name/licenses/glibc-debian-copyright.txt"
   cp "$(copyright "$stdcxx")" "$stage/$name/licenses/gcc.txt"
   # The STL's notices, from the very header the game was compiled with.
-  header=$(printf '#include <algorithm>\n' | "$cxx" -std=c++17 -xc++ -E -H -o /dev/null - 2>&1 |
-    sed -n 's|^\.* \(/.*/bits/stl_algo\.h\)$|\1|p' | head -n 1)
-  [ -n "$header" ] || fail "$cxx includes no bits/stl_algo.h for <algorithm>"
+  header=$(included '<algorithm>' bits/stl_algo.h)
   fill stl.txt HEADER="${header#"${header%/*/*/*/*}/"}" \
     STL_NOTICE="$(sed -n '/Copyright (c) 1994/,/\*\//p' "$header" | sed -e '/^ \*\/$/d' -e 's|^ \* \{0,1\}||')" \
     >"$stage/$name/licenses/stl.txt"
 
-  glibc=$(awk '$2 == "__GLIBC__" { major = $3 } $2 == "__GLIBC_MINOR__" { print major "." $3 }' \
-    "$include/features.h")
-  # The headers' version must be the package's, or the notice names another library.
+  # The C library's headers, as the compiler finds them for the game.
+  features=$(included '<cstdlib>' features.h)
+  glibc=$(awk '$2 == "__GLIBC__" { major = $3 } $2 == "__GLIBC_MINOR__" { print major "." $3 }' "$features")
+  # The headers must be the package's, or the notice names another library.
+  owners "$features" | grep -qxF -- "$libc" || fail "$features, which the game includes, is not $libc's"
   if [[ $(field "$libc" Version) != "$glibc"-* ]]; then
-    fail "$include/features.h says glibc $glibc, $libc is $(field "$libc" Version)"
+    fail "$features says glibc $glibc, $libc is $(field "$libc" Version)"
   fi
   fill glibc.txt GLIBC_VERSION="$glibc" \
-    GLIBC_NOTICE="$(sed -n '1,/\*\//{s|^/\* ||;s|^   ||;s|  \*/$||;p}' "$include/features.h")" \
+    GLIBC_NOTICE="$(sed -n '1,/\*\//{s|^/\* ||;s|^   ||;s|  \*/$||;p}' "$features")" \
     >"$stage/$name/licenses/glibc.txt"
 
   package=$(field "$libc" source:Package)
@@ -267,17 +281,31 @@ from the source package glibc $built, whose glibc-source it builds on."
   fi
   # What a glibc older than this machine's own lacks: the CVEs that Debian's
   # changelog names since, the security updates that reached only the newer.
-  newest=$(field libc6-dev Version)
+  newest=$(field "libc6-dev:$host" Version)
   if dpkg --compare-versions "$built" lt "$newest"; then
     cves=$(zcat /usr/share/doc/libc6-dev/changelog.Debian.gz | sed -n "1,/^glibc ($built)/p" |
       grep -o 'CVE-[0-9]*-[0-9]*' | sort -u -V | tr '\n' ' ')
-    fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has): ${cves% }." | sed 's/ $//')"
+    fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has, and each archive whose licenses/README names libc6-dev:<arch>): ${cves% }." | sed 's/ $//')"
+  fi
+  # The README's table marks with * each file whose C library lacks them.
+  row=$(grep -F "| \`rps-<version>-linux-$arch.tar.gz\` |" README.md) ||
+    fail "README.md's table has no row for $name"
+  if [ -n "$fixes" ] && [[ $row != *' * |' ]]; then
+    fail "$name's C library lacks security fixes, but README.md's table does not mark it with *"
+  elif [ -z "$fixes" ] && [[ $row == *' * |' ]]; then
+    fail "README.md's table marks $name with * (a C library without the security fixes), but it has them"
   fi
   for route in "${routes[@]}"; do
     snapshot+="  https://snapshot.debian.org/package/${route%%=*}/${route#*=}/"$'\n'
     apt+=" $route"
   done
-  recipe="    apt-get update
+  # A package of another architecture needs that architecture added to dpkg.
+  foreign=$(awk '{ print $1 }' <<<"$tools" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u)
+  recipe=
+  for package in $foreign; do
+    recipe+="    dpkg --add-architecture $package"$'\n'
+  done
+  recipe+="    apt-get update
     apt-get install -y --no-install-recommends cmake make"
   while read -r package package_version _; do
     recipe+=" $package=$package_version"
@@ -418,7 +446,7 @@ inner() {
 
   # The static builds: this machine's architecture with its own compiler,
   # every other one of the table cross-built.
-  local arch name debs linux_archs=("$host")
+  local arch name debs cxx linux_archs=("$host")
   while read -r arch _; do
     [ "$arch" = "$host" ] || linux_archs+=("$arch")
   done < <(grep -v '^#' cmake/architectures)
@@ -427,7 +455,8 @@ inner() {
     say "$name"
     linux_facts "$arch"
     cmake --preset "$preset" >/dev/null
-    toolchain "$(compiler "$dir")" >"$dir/toolchain"
+    read -ra cxx <<<"$(compiler "$dir" | paste -sd ' ')"
+    toolchain "${cxx[@]}" >"$dir/toolchain"
     cmake --build "$dir" --parallel "$jobs" >/dev/null
     stage_linux "$arch" "$dir/stage" "$name"
     pack "$dir/stage" "$name" tar.gz
