@@ -66,12 +66,16 @@ suite() {
   bash tools/skipped.sh build/dev
 }
 
-# A Debian package's facts: its licence notice as Debian ships it, and a
-# field of its record (Version, source:Package, Built-Using, ...): this
-# machine's architecture's where it is installed for several (libc6-dev and
-# libc6-dev:arm64), as a name without one means.
+# A Debian package's facts: the name that dpkg takes for it (this
+# machine's architecture named where a package is installed for several,
+# libc6-dev and libc6-dev:arm64, as a name without one means), its licence
+# notice as Debian ships it, and a field of its record (Version,
+# source:Package, Built-Using, ...).
+dpkg_name() {
+  if [[ $1 != *:* ]] && dpkg-query -W "$1:$host" >/dev/null 2>&1; then echo "$1:$host"; else echo "$1"; fi
+}
 copyright() { echo "/usr/share/doc/${1%%:*}/copyright"; }
-field() { dpkg-query -W -f="\${$2}" "$1:$host" 2>/dev/null || dpkg-query -W -f="\${$2}" "$1"; }
+field() { dpkg-query -W -f="\${$2}" "$(dpkg_name "$1")"; }
 
 # fill TEMPLATE NAME=VALUE...: tools/licenses/TEMPLATE with each @NAME@
 # replaced by its VALUE; fails on a @NAME@ left unfilled.
@@ -186,7 +190,7 @@ origins() {
 # or when no apt source publishes the installed version: the notice would
 # then name a build that no one can repeat.
 toolchain() {
-  local cxx=("$@") query file files packages package version changed pairs=() pair from
+  local cxx=("$@") query file files packages package version changed pairs=() pair from line
   files=("$(command -v "${cxx[0]}")")
   for query in -print-prog-name=cc1plus -print-prog-name=collect2 -print-prog-name=as \
     -print-prog-name=ld -print-file-name=crt1.o -print-file-name=libc.a \
@@ -198,10 +202,7 @@ toolchain() {
   packages=$(owners "${files[@]}" | sort -u)
   for package in $packages; do
     version=$(field "$package" Version)
-    # dpkg names a package installed for several architectures with its own.
-    [[ $package == *:* ]] || ! dpkg-query -W "$package:$host" >/dev/null 2>&1 || package+=:$host
-    changed=$(dpkg --verify "$package" 2>&1) || true
-    package=${package%:"$host"}
+    changed=$(dpkg --verify "$(dpkg_name "$package")" 2>&1) || true
     [ -z "$changed" ] || fail "$package's installed files are not the package's: $changed"
     pairs+=("$package=$version")
   done
@@ -209,9 +210,9 @@ toolchain() {
   for pair in "${pairs[@]}"; do
     package=${pair%%=*}
     version=${pair#*=}
-    grep -q "^$package " <<<"$from" || fail "$package $version is installed, but no apt source publishes it," \
+    line=$(grep "^$package " <<<"$from") || fail "$package $version is installed, but no apt source publishes it," \
       "so no one could install what built this release (apt-get update, or install a published version)"
-    echo "$package $version $(grep "^$package " <<<"$from" | cut -d ' ' -f 2-)"
+    echo "$package $version ${line#* }"
   done
 }
 
