@@ -81,7 +81,11 @@ lint: web/node_modules/.package-lock.json
 	printf '%s\n' $(filter %.cpp,$(SOURCES)) \
 	  | xargs -P $(JOBS) -n 1 clang-tidy -p $(DEV_DIR) --quiet 2>&1 \
 	  | { grep -v ' warnings generated\.$$' || true; }
-	cmake-format --check $(CMAKE_FILES)
+	@# Each file that cmake-format would change is shown as the change it would make.
+	@echo "cmake-format on $(words $(CMAKE_FILES)) files"
+	@status=0; for file in $(CMAKE_FILES); do \
+	  cmake-format "$$file" | diff -u --label "$$file" --label "$$file, formatted" "$$file" - || status=1; \
+	done; exit $$status
 	cmake-lint --suppress-decorations $(CMAKE_FILES)
 	shellcheck -x $(SHELL_SCRIPTS)
 	cd web && PATH="$(CURDIR)/web/node_modules/.bin:$$PATH" npm run --silent lint
