@@ -20,8 +20,9 @@
 # is listed; RPS_RELEASE_CHECK=no leaves the suites and the release tools'
 # own tests out, for a second build that is only compared. Fixed times (the
 # changelog's), owners, modes and order: the same bytes from any clone or
-# from the source tarball, in any folder, locale and umask. The texts of the
-# archives' licenses/ folders are the templates in tools/licenses/.
+# from the source tarball, in any folder, locale and umask. An archive's
+# licenses/ holds Debian's copyright files of what it links and the
+# templates of tools/licenses/ filled in; the web zip's are the site's own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . tools/project.sh

@@ -5,10 +5,10 @@
 // Node, qemu) and what a test cannot see through it. The suite is built
 // once; the environment of each run picks the row and the game:
 //
-//   RPS_TEST_PLATFORM  the row: native (the default), libcxx, windows, wasi
-//                      or qemu
+//   RPS_TEST_PLATFORM  the row: native (the default), libcxx, windows, wasi,
+//                      qemu, or qemu-static (no libraries of the target's)
 //   RPS_TEST_PROGRAM   the game under test; unset, the one built with the tests
-//   RPS_ARCH           for qemu, the Debian architecture, a row of
+//   RPS_ARCH           for qemu and qemu-static, the Debian architecture, a row of
 //                      cmake/architectures
 #ifndef RPS_TESTS_PLATFORM_H
 #define RPS_TESTS_PLATFORM_H
