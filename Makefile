@@ -98,6 +98,7 @@ lint: web/node_modules/.package-lock.json
 	shellcheck -x $(SHELL_SCRIPTS)
 	cd web && PATH="$(CURDIR)/web/node_modules/.bin:$$PATH" npm run --silent lint
 	xmllint --noout $(SVG_FILES)
+	@# Lines as wide as the tree's; no "---" asked for, as each file holds one document only.
 	yamllint --strict -d '{extends: default, rules: {line-length: {max: 100}, document-start: disable}}' \
 	  $(YAML_FILES)
 	@# Every target expanded, none run (but for their lines that call make again, with -n too).
