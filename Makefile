@@ -15,6 +15,8 @@ FUZZ_SECONDS ?= 60
 # builds in folders of its own (the presets add RPS_BUILD_SUFFIX to their
 # folders: build/clang++, build/dev/clang++), so that switching compilers
 # never reuses another compiler's build.
+RPS_BUILD_SUFFIX ?=
+COMPILER :=
 ifneq ($(filter environment command line override,$(origin CXX)),)
 export RPS_BUILD_SUFFIX := /$(notdir $(CXX))
 COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
@@ -38,7 +40,7 @@ ctest = $(3) ctest --preset $(1) --parallel $(JOBS); status=$$?; bash tools/skip
 define build_and_test
 	cmake --preset $(1) $(if $(wildcard $(2)/Makefile),,--fresh) $(COMPILER) >/dev/null
 	cmake --build $(2) --parallel $(JOBS)
-	$(call ctest,$(1),$(2))
+	$(call ctest,$(1),$(2),)
 endef
 
 all:
@@ -69,10 +71,16 @@ SHELL_SCRIPTS = $(sort $(shell $(TREE_FILES) -print0 | xargs -0 awk 'FNR == 1 { 
                   if ($$0 ~ /^\#!.*[\/ ](ba|da)?sh( |$$)/ || $$0 ~ /^\# shellcheck shell=/) print FILENAME; \
                   nextfile }'))
 CMAKE_FILES = $(sort $(shell $(TREE_FILES) \( -name CMakeLists.txt -o -name '*.cmake' \) -print))
+YAML_FILES = .clang-format .clang-tidy $(sort $(shell $(TREE_FILES) \( -name '*.yaml' -o -name '*.yml' \) -print))
+SVG_FILES = $(sort $(shell $(TREE_FILES) -name '*.svg' -print))
+MAKE_TARGETS = $(shell sed -n 's/^\.PHONY: //p' Makefile)
 
 # Every language of the tree: C++ (clang-format, clang-tidy), CMake
-# (cmake-format, cmake-lint), the shell scripts, the page's JavaScript and
-# the manual page; and what the documents say of the tree.
+# (cmake-format, cmake-lint), shell (shellcheck), JavaScript, CSS, HTML,
+# JSON and Markdown (ESLint, web/eslint.config.js), SVG (xmllint), YAML
+# (yamllint), this Makefile (make -n, warning of undefined variables) and
+# the manual page (groff); and what the documents say of the tree.
+# debian/rules is checked by lintian, in make deb.
 lint: web/node_modules/.package-lock.json
 	clang-format --dry-run --Werror $(SOURCES)
 	$(call configure,dev,$(DEV_DIR)) >/dev/null
@@ -89,12 +97,22 @@ lint: web/node_modules/.package-lock.json
 	cmake-lint --suppress-decorations $(CMAKE_FILES)
 	shellcheck -x $(SHELL_SCRIPTS)
 	cd web && PATH="$(CURDIR)/web/node_modules/.bin:$$PATH" npm run --silent lint
+	xmllint --noout $(SVG_FILES)
+	@# Lines as wide as the tree's; no "---" asked for, as each file holds one document only.
+	yamllint --strict -d '{extends: default, rules: {line-length: {max: 100}, document-start: disable}}' \
+	  $(YAML_FILES)
+	@# Every target expanded, none run (but for their lines that call make again, with -n too).
+	@echo "make -n --warn-undefined-variables $(MAKE_TARGETS)"
+	@warnings=$$(make -n --warn-undefined-variables $(MAKE_TARGETS) 2>&1 >/dev/null) \
+	  && [ -z "$$warnings" ] || { echo "$$warnings"; exit 1; }
 	@warnings=$$(groff -man -ww -z man/rps.6 2>&1); \
 	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
 	bash tools/check-docs.sh
 	@echo "lint: passed: clang-format and clang-tidy on $(words $(SOURCES)) C++ files," \
 	  "cmake-format and cmake-lint on $(words $(CMAKE_FILES)) CMake files," \
-	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts, ESLint on web/, groff on man/rps.6," \
+	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts," \
+	  "ESLint on the JavaScript, CSS, HTML, JSON and Markdown, xmllint on $(words $(SVG_FILES)) SVG files," \
+	  "yamllint on $(words $(YAML_FILES)) YAML files, make -n on the Makefile, groff on man/rps.6," \
 	  "and the documents' files and make targets"
 
 install: all
@@ -120,6 +138,7 @@ dist:
 # The source package and the binary one in build/deb/, from the release
 # tarball; with ARCH=<arch> the binary package alone, cross-built without
 # its tests (tools/deb.sh).
+ARCH ?=
 deb:
 	JOBS=$(JOBS) bash tools/deb.sh $(ARCH)
 
@@ -187,6 +206,7 @@ serve-web: web/node_modules/.package-lock.json
 # What a release page offers, each file tested before it is listed, and
 # their checksums; SIGN=<gpg key id> signs the checksums too and writes the
 # key beside them as KEYS (README.md must name its fingerprint).
+SIGN ?=
 release: web/node_modules/.package-lock.json
 	JOBS=$(JOBS) SIGN=$(SIGN) bash tools/release.sh
 

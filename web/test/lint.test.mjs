@@ -1,5 +1,6 @@
-// The linter over the web folder: every file is clean, and a fault planted
-// in a page module or a test is found, so that a silent config cannot pass.
+// The linter as npm run lint runs it, from the tree's top: every file is
+// clean, and a fault planted in each language is found, so that a silent
+// config cannot pass.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
@@ -7,12 +8,14 @@ import { fileURLToPath } from 'node:url';
 import { ESLint } from 'eslint';
 
 const web = join(dirname(fileURLToPath(import.meta.url)), '..');
-const eslint = new ESLint({ cwd: web });
+const eslint = new ESLint({ cwd: join(web, '..'), overrideConfigFile: join(web, 'eslint.config.js') });
 
-test('every JavaScript file of the web folder passes the linter', async () => {
+test('every file of the languages it covers passes the linter', async () => {
   const results = await eslint.lintFiles(['.']);
   const linted = results.map((r) => r.filePath);
-  for (const file of ['site/main.js', 'site/sw.js', 'site/wasi.js', 'build-site.mjs', 'bench.mjs', 'browse.mjs', 'test/harness.mjs']) {
+  for (const file of ['site/main.js', 'site/sw.js', 'site/wasi.js', 'build-site.mjs', 'bench.mjs', 'browse.mjs', 'test/harness.mjs',
+    'site/style.css', 'site/index.html', 'site/manifest.webmanifest', 'package.json',
+    '../CMakePresets.json', '../README.md', '../HACKING.md']) {
     assert.ok(linted.includes(join(web, file)), `${file} was not linted`);
   }
   const found = results.flatMap((r) => r.messages.map((m) => `${r.filePath}:${m.line}: ${m.message}`));
@@ -24,6 +27,10 @@ test('the linter finds planted faults', async () => {
     ['site/main.js', 'const unused = 1;\nif (answer == 2) send();\n', ['no-unused-vars', 'no-undef', 'eqeqeq']],
     ['site/sw.js', 'self.addEventListener("fetch", (event) => { let kept = event; return kept; });\n', ['prefer-const']],
     ['test/browser.test.mjs', 'await fetch(url);\n', ['no-undef']],
+    ['site/style.css', 'p { colour: red; }\n', ['css/no-invalid-properties']],
+    ['site/index.html', '<!doctype html>\n<html lang="en"><head><title>t</title></head><body><p id="a"></p><p id="a"></p></body></html>\n', ['html/no-duplicate-id']],
+    ['site/manifest.webmanifest', '{ "name": "rps", "name": "rps" }\n', ['json/no-duplicate-keys']],
+    ['../README.md', '# rps\n\nSee [the guide][guide].\n', ['markdown/no-missing-label-refs']],
   ]) {
     const [result] = await eslint.lintText(code, { filePath: join(web, file) });
     assert.deepEqual([...new Set(result.messages.map((m) => m.ruleId))].sort(), rules.sort(), `in ${file}`);
