@@ -111,7 +111,7 @@ lint: web/node_modules/.package-lock.json
 	@echo "lint: passed: clang-format and clang-tidy on $(words $(SOURCES)) C++ files," \
 	  "cmake-format and cmake-lint on $(words $(CMAKE_FILES)) CMake files," \
 	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts," \
-	  "ESLint on the JavaScript, CSS, HTML, JSON and Markdown, xmllint on $(words $(SVG_FILES)) SVG files," \
+	  "ESLint on the JavaScript, CSS, HTML, JSON and Markdown, xmllint on the SVG," \
 	  "yamllint on $(words $(YAML_FILES)) YAML files, make -n on the Makefile, groff on man/rps.6," \
 	  "and the documents' files and make targets"
 
