@@ -180,7 +180,13 @@ async function quiet(orca) {
 async function press(orca, page, key, named, target, what) {
   const [from, fromFocus] = [(await orca.spoken()).length, (await orca.focused()).length];
   let now = [];
-  await page.keyboard.press(key);
+  // Puppeteer's keyboard presses one key at a time: a key with modifiers
+  // ("Shift+Tab") goes as each modifier held down around the key.
+  const modifiers = key.split('+');
+  const last = modifiers.pop();
+  for (const modifier of modifiers) await page.keyboard.down(modifier);
+  await page.keyboard.press(last);
+  for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
   try {
     await until(
       async () =>
@@ -229,27 +235,33 @@ describe('Orca', () => {
         // reported the caret in the field before its focus; in Firefox it
         // names the page, not the field), or at least reads the log's
         // first lines, which it does only once it has handled the
-        // document's focus: the game starts once it has and then fallen
-        // quiet for a second. When Orca has not taken the field, the focus
-        // goes to Send and back with Tab and Shift+Tab, as a player's
-        // would, each step once Orca has taken where the last one led (a
-        // focus that has moved on by the time Orca reads it is one that
-        // Orca passes over).
-        const since = async () => (await orca.spoken()).slice(before);
-        const onField = async () =>
-          (await since()).some((text) => /^(Your answer|Finished loading)/.test(text)) ||
-          (await orca.focused()).slice(beforeFocus).some((object) => /\bYour answer\b/.test(object));
+        // document's focus.
         const welcome = MENU.split('\n')[0];
-        await until(
-          async () => (await onField()) || (await since()).some((text) => text.includes(welcome)),
-          "Orca presenting the page: the field, or the game's first lines",
-        );
-        await quiet(orca);
-        if (!(await onField())) {
+        const since = async () => (await orca.spoken()).slice(before);
+        const presented = async () =>
+          (await since()).some((text) => /^(Your answer|Finished loading)/.test(text) || text.includes(welcome)) ||
+          (await orca.focused()).slice(beforeFocus).some((object) => /\bYour answer\b/.test(object));
+        await until(presented, "Orca presenting the page: the field, or the game's first lines");
+        // When Orca handled the page's load before the field's focus (on a
+        // busy machine), Orca 51 in Firefox reads the whole page, moving
+        // the focus along the controls to the page's end as it reads. So
+        // the game starts once Orca has fallen quiet for a second with the
+        // field holding the focus, the page's and Orca's own. Until then the
+        // focus goes back to the field, then to Send and back with Tab and
+        // Shift+Tab, as a player's would, each step once Orca has taken
+        // where the last one led (a focus that has moved on by the time
+        // Orca reads it is one that Orca passes over).
+        const onField = async () =>
+          (await page.evaluate(() => document.activeElement?.id)) === 'answer' &&
+          /\bYour answer\b/.test((await orca.focused()).at(-1) ?? '');
+        await until(async () => {
+          await quiet(orca);
+          if (await onField()) return true;
+          await page.focus('#answer');
           await press(orca, page, 'Tab', /^Send (push )?button/, /\bSend\b/, 'the Send button');
           await press(orca, page, 'Shift+Tab', /^Your answer/, /\bYour answer\b/, 'the answer field');
-          await quiet(orca);
-        }
+          return false;
+        }, "the field holding the focus, the page's and Orca's, with Orca quiet");
         const said = [];
         let heard = (await orca.spoken()).length;
         // What Orca says after `answer` is sent, once it has said `expected`
