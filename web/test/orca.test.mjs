@@ -174,31 +174,6 @@ async function quiet(orca) {
   }, 'Orca falling quiet for a second');
 }
 
-// Presses `key` in the page, and resolves once Orca has then said what
-// `named` matches, its name for `what`, or taken as its focus an object
-// that `target` matches: where the key took the focus.
-async function press(orca, page, key, named, target, what) {
-  const [from, fromFocus] = [(await orca.spoken()).length, (await orca.focused()).length];
-  let now = [];
-  // Puppeteer's keyboard presses one key at a time: a key with modifiers
-  // ("Shift+Tab") goes as each modifier held down around the key.
-  const modifiers = key.split('+');
-  const last = modifiers.pop();
-  for (const modifier of modifiers) await page.keyboard.down(modifier);
-  await page.keyboard.press(last);
-  for (const modifier of modifiers.reverse()) await page.keyboard.up(modifier);
-  try {
-    await until(
-      async () =>
-        (now = (await orca.spoken()).slice(from)).some((text) => named.test(text)) ||
-        (await orca.focused()).slice(fromFocus).some((object) => target.test(object)),
-      `Orca naming ${what} or taking it as its focus after ${key}`,
-    );
-  } catch (error) {
-    throw new Error(`${error.message}; it said ${JSON.stringify(now)}`, { cause: error });
-  }
-}
-
 const browsers = {
   chromium: async (env) => {
     const browser = await launch(['--force-renderer-accessibility'], { headless: false, env });
@@ -243,23 +218,26 @@ describe('Orca', () => {
           (await orca.focused()).slice(beforeFocus).some((object) => /\bYour answer\b/.test(object));
         await until(presented, "Orca presenting the page: the field, or the game's first lines");
         // When Orca handled the page's load before the field's focus (on a
-        // busy machine), Orca 51 in Firefox reads the whole page, moving
-        // the focus along the controls to the page's end as it reads. So
-        // the game starts once Orca has fallen quiet for a second with the
-        // field holding the focus, the page's and Orca's own. Until then the
-        // focus goes back to the field, then to Send and back with Tab and
-        // Shift+Tab, as a player's would, each step once Orca has taken
-        // where the last one led (a focus that has moved on by the time
+        // busy machine), Orca 51 in Firefox and in Chromium reads the whole
+        // page, moving the focus along the controls to the page's end as it
+        // reads, and passes over focus changes meanwhile. So the game starts
+        // once Orca has fallen quiet for a second with the field holding the
+        // focus, the page's and Orca's own. Until then the focus leaves the
+        // field and comes back to it, as a player's would, each time once
+        // Orca has taken a new focus (a focus that has moved on by the time
         // Orca reads it is one that Orca passes over).
         const onField = async () =>
           (await page.evaluate(() => document.activeElement?.id)) === 'answer' &&
-          /\bYour answer\b/.test((await orca.focused()).at(-1) ?? '');
+          /\bentry\b.*\bYour answer\b/.test((await orca.focused()).at(-1) ?? '');
         await until(async () => {
           await quiet(orca);
           if (await onField()) return true;
-          await page.focus('#answer');
-          await press(orca, page, 'Tab', /^Send (push )?button/, /\bSend\b/, 'the Send button');
-          await press(orca, page, 'Shift+Tab', /^Your answer/, /\bYour answer\b/, 'the answer field');
+          const from = (await orca.focused()).length;
+          await page.evaluate(() => {
+            document.activeElement?.blur();
+            document.getElementById('answer').focus();
+          });
+          await until(async () => (await orca.focused()).length > from, 'Orca taking a new focus after the field is focused');
           return false;
         }, "the field holding the focus, the page's and Orca's, with Orca quiet");
         const said = [];
