@@ -222,22 +222,20 @@ describe('Orca', () => {
         // page, moving the focus along the controls to the page's end as it
         // reads, and passes over focus changes meanwhile. So the game starts
         // once Orca has fallen quiet for a second with the field holding the
-        // focus, the page's and Orca's own. Until then the focus leaves the
-        // field and comes back to it, as a player's would, each time once
-        // Orca has taken a new focus (a focus that has moved on by the time
-        // Orca reads it is one that Orca passes over).
+        // focus, the page's and Orca's own. Until then the focus goes to
+        // Send and, once Orca has fallen quiet, back to the field, as a
+        // player's would: a focus that has moved on by the time Orca reads
+        // it is one that Orca passes over, and a focus that leaves and comes
+        // back at once is none in Chromium.
         const onField = async () =>
           (await page.evaluate(() => document.activeElement?.id)) === 'answer' &&
           /\bentry\b.*\bYour answer\b/.test((await orca.focused()).at(-1) ?? '');
         await until(async () => {
           await quiet(orca);
           if (await onField()) return true;
-          const from = (await orca.focused()).length;
-          await page.evaluate(() => {
-            document.activeElement?.blur();
-            document.getElementById('answer').focus();
-          });
-          await until(async () => (await orca.focused()).length > from, 'Orca taking a new focus after the field is focused');
+          await page.focus('#send');
+          await quiet(orca);
+          await page.focus('#answer');
           return false;
         }, "the field holding the focus, the page's and Orca's, with Orca quiet");
         const said = [];
