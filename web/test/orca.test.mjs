@@ -174,25 +174,6 @@ async function quiet(orca) {
   }, 'Orca falling quiet for a second');
 }
 
-// Presses `key` in the page, and resolves once Orca has then said what
-// `named` matches, its name for `what`, or taken as its focus an object
-// that `target` matches: where the key took the focus.
-async function press(orca, page, key, named, target, what) {
-  const [from, fromFocus] = [(await orca.spoken()).length, (await orca.focused()).length];
-  let now = [];
-  await page.keyboard.press(key);
-  try {
-    await until(
-      async () =>
-        (now = (await orca.spoken()).slice(from)).some((text) => named.test(text)) ||
-        (await orca.focused()).slice(fromFocus).some((object) => target.test(object)),
-      `Orca naming ${what} or taking it as its focus after ${key}`,
-    );
-  } catch (error) {
-    throw new Error(`${error.message}; it said ${JSON.stringify(now)}`, { cause: error });
-  }
-}
-
 const browsers = {
   chromium: async (env) => {
     const browser = await launch(['--force-renderer-accessibility'], { headless: false, env });
@@ -229,27 +210,34 @@ describe('Orca', () => {
         // reported the caret in the field before its focus; in Firefox it
         // names the page, not the field), or at least reads the log's
         // first lines, which it does only once it has handled the
-        // document's focus: the game starts once it has and then fallen
-        // quiet for a second. When Orca has not taken the field, the focus
-        // goes to Send and back with Tab and Shift+Tab, as a player's
-        // would, each step once Orca has taken where the last one led (a
-        // focus that has moved on by the time Orca reads it is one that
-        // Orca passes over).
-        const since = async () => (await orca.spoken()).slice(before);
-        const onField = async () =>
-          (await since()).some((text) => /^(Your answer|Finished loading)/.test(text)) ||
-          (await orca.focused()).slice(beforeFocus).some((object) => /\bYour answer\b/.test(object));
+        // document's focus.
         const welcome = MENU.split('\n')[0];
-        await until(
-          async () => (await onField()) || (await since()).some((text) => text.includes(welcome)),
-          "Orca presenting the page: the field, or the game's first lines",
-        );
-        await quiet(orca);
-        if (!(await onField())) {
-          await press(orca, page, 'Tab', /^Send (push )?button/, /\bSend\b/, 'the Send button');
-          await press(orca, page, 'Shift+Tab', /^Your answer/, /\bYour answer\b/, 'the answer field');
+        const since = async () => (await orca.spoken()).slice(before);
+        const presented = async () =>
+          (await since()).some((text) => /^(Your answer|Finished loading)/.test(text) || text.includes(welcome)) ||
+          (await orca.focused()).slice(beforeFocus).some((object) => /\bYour answer\b/.test(object));
+        await until(presented, "Orca presenting the page: the field, or the game's first lines");
+        // When Orca handled the page's load before the field's focus (on a
+        // busy machine), Orca 51 in Firefox and in Chromium reads the whole
+        // page, moving the focus along the controls to the page's end as it
+        // reads, and passes over focus changes meanwhile. So the game starts
+        // once Orca has fallen quiet for a second with the field holding the
+        // focus, the page's and Orca's own. Until then the focus goes to
+        // Send and, once Orca has fallen quiet, back to the field, as a
+        // player's would: a focus that has moved on by the time Orca reads
+        // it is one that Orca passes over, and a focus that leaves and comes
+        // back at once is none in Chromium.
+        const onField = async () =>
+          (await page.evaluate(() => document.activeElement?.id)) === 'answer' &&
+          /\bentry\b.*\bYour answer\b/.test((await orca.focused()).at(-1) ?? '');
+        await until(async () => {
           await quiet(orca);
-        }
+          if (await onField()) return true;
+          await page.focus('#send');
+          await quiet(orca);
+          await page.focus('#answer');
+          return false;
+        }, "the field holding the focus, the page's and Orca's, with Orca quiet");
         const said = [];
         let heard = (await orca.spoken()).length;
         // What Orca says after `answer` is sent, once it has said `expected`
