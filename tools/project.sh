@@ -27,16 +27,17 @@ candidate() {
   apt-cache policy "$1" | sed -n 's/^  Candidate: //p'
 }
 
-# Whether ARCH's libc6 can be installed beside the host's: Multi-Arch needs
-# the same version, and an architecture's archive may lag behind the
+# foreign_libc_matches ARCH [PACKAGE]: whether ARCH's PACKAGE (libc6 by
+# default, or libc6-dev) can be installed beside the host's: Multi-Arch
+# needs the same version, and an architecture's archive may lag behind the
 # host's (security updates reach each architecture in their own time).
 # Says why not, when not.
 foreign_libc_matches() {
-  local host foreign
-  host=$(candidate "libc6:$(dpkg --print-architecture)")
-  foreign=$(candidate "libc6:$1")
+  local package=${2:-libc6} host foreign
+  host=$(candidate "$package:$(dpkg --print-architecture)")
+  foreign=$(candidate "$package:$1")
   [ "$foreign" = "$host" ] && return 0
-  echo "libc6:$1 is at ${foreign:-none}, the host's at $host"
+  echo "$package:$1 is at ${foreign:-none}, the host's at $host"
   return 1
 }
 

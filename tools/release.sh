@@ -133,11 +133,12 @@ linux_facts() {
   fi
 }
 
-# compiler DIR: the C++ compiler that CMake found for the build in DIR, and
-# the options that the toolchain file gives it (the C library's paths), as
-# words for an array.
+# compiler DIR: sets the caller's array cxx to the C++ compiler that CMake
+# found for the build in DIR and the options that the toolchain file gives
+# it (the C library's paths).
 compiler() {
-  sed -n 's/^set(CMAKE_CXX_COMPILER\(_ARG1\)\{0,1\} "\(.*\)")$/\2/p' "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake
+  read -ra cxx <<<"$(sed -n 's/^set(CMAKE_CXX_COMPILER\(_ARG1\)\{0,1\} "\(.*\)")$/\2/p' \
+    "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake | paste -sd ' ')"
 }
 
 # owners FILE...: the Debian packages that hold each FILE and each link on
@@ -240,7 +241,7 @@ stage_linux() {
   mkdir -p "$stage/$name/man" "$stage/$name/licenses"
   cp "$dir/rps" README.md LICENSE "$stage/$name/"
   cp man/rps.6 "$stage/$name/man/"
-  read -ra cxx <<<"$(compiler "$dir" | paste -sd ' ')"
+  compiler "$dir"
   tools=$(toolchain "${cxx[@]}")
   [ "$tools" = "$(cat "$dir/toolchain")" ] ||
     fail "the toolchain changed while $name was built: $(diff <(echo "$tools") "$dir/toolchain" || true)"
@@ -457,7 +458,7 @@ inner() {
     say "$name"
     linux_facts "$arch"
     cmake --preset "$preset" >/dev/null
-    read -ra cxx <<<"$(compiler "$dir" | paste -sd ' ')"
+    compiler "$dir"
     toolchain "${cxx[@]}" >"$dir/toolchain"
     cmake --build "$dir" --parallel "$jobs" >/dev/null
     stage_linux "$arch" "$dir/stage" "$name"
