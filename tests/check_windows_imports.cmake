@@ -7,6 +7,9 @@ if(NOT program MATCHES "\\.exe$")
   message("skipped: the game under test is not rps.exe: \"${program}\"")
   return()
 endif()
+# Looked for at each run, so that one installed since the build configured
+# is found.
+find_program(OBJDUMP x86_64-w64-mingw32-objdump NO_CACHE)
 if(NOT OBJDUMP)
   message("skipped: x86_64-w64-mingw32-objdump is not installed")
   return()
