@@ -3,9 +3,24 @@
 # every Wine process it starts joins, and ends that session after. Wine
 # keeps its state in the tree's build/windows/wine, whatever WINEPREFIX the
 # caller has, and writes nothing to the user's home; so two trees never
-# share a prefix or a session. Two runs in one tree take turns.
+# share a prefix or a session. Two runs in one tree take turns. COMMAND
+# finds Wine's loader in RPS_WINE, as the tests do.
 set -uo pipefail
-wine_dir=${WINE_DIR:-/usr/lib/wine}
+# Wine's loader and server, where the installed wine64 package puts them
+# (/usr/lib/wine/wine64 in Debian 12 and 13, /usr/lib/x86_64-linux-gnu/wine/wine
+# since Wine 10), or a Wine of another make on the PATH.
+if files=$(dpkg-query -L wine64 2>/dev/null); then
+  loader=$(grep -E '/lib/(.*/)?wine/wine(64)?$' <<<"$files" | head -n 1)
+  server=$(dpkg-query -L wine64 libwine 2>/dev/null | grep -E '/lib/(.*/)?wine/wineserver$' | head -n 1)
+else
+  loader=$(command -v wine64 || command -v wine)
+  server=$(command -v wineserver)
+fi
+if [ ! -x "$loader" ] || [ ! -x "$server" ]; then
+  echo "with-wine.sh: Wine is not installed (sudo apt-get install \$(tools/need windows))" >&2
+  exit 1
+fi
+export RPS_WINE=$loader
 export WINEPREFIX=$PWD/build/windows/wine
 mkdir -p "$WINEPREFIX"
 # The lock is held by flock(1) itself, which COMMAND and Wine's server
@@ -24,12 +39,12 @@ export WINEDLLOVERRIDES=winemenubuilder.exe,mscoree,mshtml=d
 # then failing it. So the server starts before a new prefix's first boot,
 # and one idle program, reading a pipe that only this script writes to,
 # lasts as long as COMMAND.
-"$wine_dir/wineserver" --persistent=60 || true # one may still run from an earlier build
-[ -f "$WINEPREFIX/system.reg" ] || "$wine_dir/wine64" wineboot --init >/dev/null 2>&1
-exec {keep}> >(exec "$wine_dir/wine64" cmd.exe >/dev/null 2>&1)
-"$wine_dir/wine64" cmd.exe /c exit >/dev/null 2>&1 # the session is up
+"$server" --persistent=60 || true # one may still run from an earlier build
+[ -f "$WINEPREFIX/system.reg" ] || "$RPS_WINE" wineboot --init >/dev/null 2>&1
+exec {keep}> >(exec "$RPS_WINE" cmd.exe >/dev/null 2>&1)
+"$RPS_WINE" cmd.exe /c exit >/dev/null 2>&1 # the session is up
 "$@" {keep}>&-
 status=$?
 exec {keep}>&-
-"$wine_dir/wineserver" -k || true
+"$server" -k || true
 exit $status

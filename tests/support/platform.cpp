@@ -39,8 +39,16 @@ struct Platform {
 
 std::vector<std::string> none() { return {}; }
 
-// Debian's wine64 package puts Wine's loader there and nowhere on the PATH.
-std::vector<std::string> wine() { return {"/usr/lib/wine/wine64"}; }
+// Wine's loader, as tools/with-wine.sh finds it where the installed Wine
+// put it (Debian's puts it nowhere on the PATH). Fails the run without it.
+std::vector<std::string> wine() {
+  const char *loader = std::getenv("RPS_WINE");
+  if (loader == nullptr || *loader == '\0') {
+    std::fprintf(stderr, "RPS_WINE names Wine's loader: run rps.exe's tests through tools/with-wine.sh\n");
+    std::exit(2);
+  }
+  return {loader};
+}
 
 std::vector<std::string> node() { return {"node", "--no-warnings", RPS_RUN_WASI}; }
 
