@@ -11,8 +11,8 @@ set -euo pipefail
 export LC_ALL=C LANGUAGE=
 source_dir=$1
 if ! command -v gpg >/dev/null; then
-  echo "skipped: gpg is not installed"
-  exit 0
+  echo "check_signing: gpg is not installed (sudo apt-get install \$(tools/need release))" >&2
+  exit 1
 fi
 work=$(mktemp -d)
 cleanup() {

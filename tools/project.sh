@@ -56,37 +56,102 @@ quietly() {
   return 1
 }
 
-# packages TARGET...: the Debian packages of the targets named, as rows of
-# tools/packages (every row for all-targets), one a line. A word +ROW brings
-# in that row's packages; each {triplet} is spelt out for every
-# architecture of cmake/architectures; of a word a|b, the first that is
-# installed, else the first that apt can install, else a.
+# packages [--lacking | --architectures] TARGET...: the Debian packages of
+# the targets named, as rows of tools/packages (every row for all-targets),
+# one a line. A word +ROW brings in that row's packages; each {triplet} is
+# spelt out for every architecture of cmake/architectures; of a word a|b,
+# the first that is installed, else the first that apt can install, else a.
+# ARCH, where set, names the architectures that {triplet} and {arch} stand
+# for instead (ARCH=armhf, as make cross takes it).
+# A word NAME:{arch} is NAME of every architecture of cmake/architectures,
+# each only where it can be installed beside the host's NAME: its
+# architecture added to dpkg and apt's version of it the host's, as
+# Multi-Arch asks (it says on standard error which are left out, and why).
+# Once apt has read its lists, a package that no apt source has is left
+# out too, saying so; --lacking prints just those, --architectures the
+# architectures that the NAME:{arch} words ask dpkg to add.
 packages() {
-  local triplets rows
-  triplets=$(awk '!/^#/ { print $2 }' cmake/architectures)
+  local mode='' words=() word name names=() split host added arch triplets archs rows candidate_version
+  local -A version=()
+  case ${1:-} in --lacking | --architectures) mode=$1; shift ;; esac
   if [ "$*" = all-targets ]; then
     mapfile -t rows < <(awk '!/^#/ && NF { print $1 }' tools/packages)
     set -- "${rows[@]}"
   fi
-  _row_packages "$@" | while read -r package; do
-    case $package in
-      *'{triplet}'*) for t in $triplets; do echo "${package//\{triplet\}/$t}"; done ;;
-      *'|'*) _one_of "$package" ;;
-      *) echo "$package" ;;
+  triplets=$(awk -v only=" ${ARCH:-} " '!/^#/ && (only == "  " || index(only, " " $1 " ")) { print $2 }' \
+    cmake/architectures)
+  archs=$(awk -v only=" ${ARCH:-} " '!/^#/ && (only == "  " || index(only, " " $1 " ")) { print $1 }' \
+    cmake/architectures)
+  host=$(dpkg --print-architecture)
+  mapfile -t words < <(_row_packages "$@" | while read -r word; do
+    case $word in
+      *'{triplet}'*) for t in $triplets; do echo "${word//\{triplet\}/$t}"; done ;;
+      *) echo "$word" ;;
     esac
-  done | sort -u
+  done | sort -u)
+  if [ "$mode" = --architectures ]; then
+    printf '%s\n' "${words[@]}" | grep -q ':{arch}$' && echo "$archs"
+    return 0
+  fi
+  # What apt would install of every name, asked once: each call reads every list.
+  for word in "${words[@]}"; do
+    case $word in
+      *:'{arch}') for arch in $archs; do names+=("${word%:*}:$arch"); done; names+=("${word%:*}:$host") ;;
+      *) IFS='|' read -r -a split <<<"$word"; names+=("${split[@]}") ;;
+    esac
+  done
+  while read -r name candidate_version; do
+    version[$name]=$candidate_version
+  done < <(apt-cache policy "${names[@]}" 2>/dev/null |
+    awk '/^[^ ]/ { name = $0; sub(/:$/, "", name) } /^  Candidate: / && $2 != "(none)" { print name, $2 }')
+  # With no lists read yet, apt knows no package at all (version is empty):
+  # then nothing is left out.
+  added=" $(dpkg --print-foreign-architectures | tr '\n' ' ') "
+  for word in "${words[@]}"; do
+    case $word in
+      *:'{arch}')
+        [ -z "$mode" ] || continue
+        name=${word%:*}
+        for arch in $archs; do
+          if [[ $added != *" $arch "* ]]; then
+            echo "packages: $name:$arch left out: dpkg has no architecture $arch (dpkg --add-architecture $arch)" >&2
+          elif [ "${version[$name:$arch]:-}" != "${version[$name:$host]:-}" ]; then
+            echo "packages: $name:$arch left out: apt has it at ${version[$name:$arch]:-no version}," \
+              "the host's $name at ${version[$name:$host]:-none}" >&2
+          else
+            echo "$name:$arch"
+          fi
+        done
+        ;;
+      *)
+        _one_of "$word" "$mode" ;;
+    esac
+  done
 }
 
+# _one_of WORD MODE: of WORD's names (a|b), the first installed, else the
+# first that apt has, else (lacking, with lists read) none, saying so.
 _one_of() {
   local names name
   IFS='|' read -r -a names <<<"$1"
   for name in "${names[@]}"; do
-    installed "$name" && { echo "$name"; return; }
+    if installed "$name"; then
+      [ -n "$2" ] || echo "$name"
+      return
+    fi
   done
+  [ ${#version[@]} -gt 0 ] || { [ -n "$2" ] || echo "${names[0]}"; return; }
   for name in "${names[@]}"; do
-    [ -n "$(candidate "$name")" ] && [ "$(candidate "$name")" != "(none)" ] && { echo "$name"; return; }
+    if [ -n "${version[$name]:-}" ]; then
+      [ -n "$2" ] || echo "$name"
+      return
+    fi
   done
-  echo "${names[0]}"
+  if [ -n "$2" ]; then
+    echo "$1"
+  else
+    echo "packages: $1 left out: no apt source has it" >&2
+  fi
 }
 
 _row_packages() {
