@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ namespace {
 
 using namespace rps_test;
 
-enum class Console { terminal, pipes };
+enum class Console : std::uint8_t { terminal, pipes };
 
 void PrintTo(Console console, std::ostream *out) {
   *out << (console == Console::terminal ? "terminal" : "pipes");

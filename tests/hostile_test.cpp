@@ -105,7 +105,7 @@ TEST_P(HostileSessions, EndCleanlyWithTheModelsDialogue) {
   for (long i = 0; i < sessions && !HasFailure(); ++i) {
     // Shard s runs seeds s * 1000003 on: a stride above any session count,
     // so that no two shards play the same session.
-    check_session(static_cast<std::uint64_t>(GetParam()) * 1000003U +
+    check_session((static_cast<std::uint64_t>(GetParam()) * 1000003U) +
                   static_cast<std::uint64_t>(i));
   }
 }

@@ -24,7 +24,7 @@ struct Case {
   std::string left;  // what the game must leave unread
   RunOptions options;
   std::string end;
-  std::optional<Need> need = {};  // what the platform must give for this case
+  std::optional<Need> need = std::nullopt;  // what the platform must give for this case
 };
 
 std::vector<Case> cases() {

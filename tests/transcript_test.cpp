@@ -25,6 +25,7 @@ TEST(Transcript, EachGeneratorDrawsTheChoicesWrittenOut) {
   for (const CLibrary &library : c_libraries()) {
     Draws draws(library);
     std::vector<int> drawn;
+    drawn.reserve(library.first_choices.size());
     for (std::size_t i = 0; i < library.first_choices.size(); ++i) {
       drawn.push_back(draws.next());
     }

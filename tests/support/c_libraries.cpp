@@ -21,7 +21,7 @@ std::uint32_t windows_rand(RandState &s) {
 RandState musl_unseeded() { return {}; }
 
 std::uint32_t musl_rand(RandState &s) {
-  s.state = 6364136223846793005U * s.state + 1U;
+  s.state = (6364136223846793005U * s.state) + 1U;
   return static_cast<std::uint32_t>(s.state >> 33U);
 }
 

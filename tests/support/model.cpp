@@ -55,16 +55,20 @@ class Answers {
       // Past LLONG_MAX / 100 the number is far beyond int whatever follows,
       // and one more digit could overflow: the rest are only used up.
       if (magnitude <= LLONG_MAX / 100) {
-        magnitude = magnitude * 10 + (input_[pos_] - '0');
+        magnitude = (magnitude * 10) + (input_[pos_] - '0');
       }
     }
     if (pos_ == digits) {
       return false;
     }
     const long long signed_value = negative ? -magnitude : magnitude;
-    value = signed_value > INT_MAX   ? INT_MAX
-            : signed_value < INT_MIN ? INT_MIN
-                                     : static_cast<int>(signed_value);
+    if (signed_value > INT_MAX) {
+      value = INT_MAX;
+    } else if (signed_value < INT_MIN) {
+      value = INT_MIN;
+    } else {
+      value = static_cast<int>(signed_value);
+    }
     return true;
   }
 

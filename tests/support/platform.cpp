@@ -44,7 +44,8 @@ std::vector<std::string> none() { return {}; }
 std::vector<std::string> wine() {
   const char *loader = std::getenv("RPS_WINE");
   if (loader == nullptr || *loader == '\0') {
-    std::fprintf(stderr, "RPS_WINE names Wine's loader: run rps.exe's tests through tools/with-wine.sh\n");
+    std::fprintf(stderr,
+                 "RPS_WINE names Wine's loader: run rps.exe's tests through tools/with-wine.sh\n");
     std::exit(2);
   }
   return {loader};

@@ -13,6 +13,7 @@
 #ifndef RPS_TESTS_PLATFORM_H
 #define RPS_TESTS_PLATFORM_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ namespace rps_test {
 // What some tests need of the game under test and of what runs it: a host
 // such as Wine or Node, or an emulator such as qemu, may stand between, and
 // the game may be built on libc++ or under the sanitizers.
-enum class Need {
+enum class Need : std::uint8_t {
   posix_program,       // a POSIX program, where rps.exe is not
   own_peak_memory,     // the peak memory measured is the game's own
   small_peak_memory,   // the game's peak memory is its own code's, no sanitizer's

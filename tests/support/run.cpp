@@ -278,13 +278,15 @@ RunResult run_once(const std::string &input, const RunOptions &options) {
   Fd in_file(input_other_than_a_pipe(input, options));
   Fd out_file(output_other_than_a_pipe(options));
   const bool limited = options.stdout_capacity != std::string::npos;
-  spawn.fds = {options.close_stdin ? rps_launch::kClosed
-               : in_file.fd >= 0   ? in_file.fd
-                                   : in.read_end.fd,
-               options.close_stdout ? rps_launch::kClosed
-               : out_file.fd >= 0   ? out_file.fd
-                                    : out.write_end.fd,
-               err.write_end.fd,
+  // Each standard descriptor is closed, a file, or the pipe's end.
+  const auto either = [](bool closed, int file, int pipe_end) {
+    if (closed) {
+      return rps_launch::kClosed;
+    }
+    return file >= 0 ? file : pipe_end;
+  };
+  spawn.fds = {either(options.close_stdin, in_file.fd, in.read_end.fd),
+               either(options.close_stdout, out_file.fd, out.write_end.fd), err.write_end.fd,
                options.measure_memory ? measure.write_end.fd : rps_launch::kClosed};
   const std::string failed_read_mark = options.fail_first_read ? scratch_path() : "";
   if (options.fail_first_read) {

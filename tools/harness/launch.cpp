@@ -123,11 +123,13 @@ pid_t start(const Spawn &spawn) {
   posix_spawnattr_setflags(&plan.attributes, flags);
 
   std::vector<char *> argv;
+  argv.reserve(spawn.argv.size() + 1);
   for (const std::string &arg : spawn.argv) {
     argv.push_back(const_cast<char *>(arg.c_str()));
   }
   argv.push_back(nullptr);
   std::vector<char *> envp;
+  envp.reserve(spawn.environment.size());
   for (const std::string &variable : spawn.environment) {
     envp.push_back(const_cast<char *>(variable.c_str()));
   }

@@ -22,7 +22,7 @@ extern "C" char **environ;  // NOLINT(readability-redundant-declaration)
 namespace {
 
 // In long long: a 32-bit long holds only some 35 minutes of microseconds.
-long long microseconds(const timeval &t) { return t.tv_sec * 1000000LL + t.tv_usec; }
+long long microseconds(const timeval &t) { return (t.tv_sec * 1000000LL) + t.tv_usec; }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ int main(int argc, char **argv) {
     }
   }
   // Linux and the BSDs count ru_maxrss in KiB, macOS in bytes.
-#if defined(__APPLE__)
+#ifdef __APPLE__
   const long peak_kib = usage.ru_maxrss / 1024;
 #else
   const long peak_kib = usage.ru_maxrss;
