@@ -96,7 +96,7 @@ packages() {
   # What apt would install of every name, asked once: each call reads every list.
   for word in "${words[@]}"; do
     case $word in
-      *:'{arch}') for arch in $archs; do names+=("${word%:*}:$arch"); done; names+=("${word%:*}:$host") ;;
+      *:'{arch}') for arch in $archs; do names+=("${word%:*}:$arch"); done; names+=("${word%:*}") ;;
       *) IFS='|' read -r -a split <<<"$word"; names+=("${split[@]}") ;;
     esac
   done
@@ -107,25 +107,35 @@ packages() {
   # With no lists read yet, apt knows no package at all (version is empty):
   # then nothing is left out.
   added=" $(dpkg --print-foreign-architectures | tr '\n' ' ') "
+  local foreign=() why
   for word in "${words[@]}"; do
     case $word in
-      *:'{arch}')
-        [ -z "$mode" ] || continue
-        name=${word%:*}
-        for arch in $archs; do
-          if [[ $added != *" $arch "* ]]; then
-            echo "packages: $name:$arch left out: dpkg has no architecture $arch (dpkg --add-architecture $arch)" >&2
-          elif [ "${version[$name:$arch]:-}" != "${version[$name:$host]:-}" ]; then
-            echo "packages: $name:$arch left out: apt has it at ${version[$name:$arch]:-no version}," \
-              "the host's $name at ${version[$name:$host]:-none}" >&2
-          else
-            echo "$name:$arch"
-          fi
-        done
-        ;;
-      *)
-        _one_of "$word" "$mode" ;;
+      *:'{arch}') foreign+=("${word%:*}") ;;
+      *) _one_of "$word" "$mode" ;;
     esac
+  done
+  [ -z "$mode" ] || return 0
+  # An architecture's packages depend on each other (libstdc++6:arm64 on
+  # libc6:arm64), so each architecture has all of them or none.
+  for arch in $archs; do
+    [ ${#foreign[@]} -gt 0 ] || break
+    why=
+    if [[ $added != *" $arch "* ]]; then
+      why="dpkg has no architecture $arch (dpkg --add-architecture $arch)"
+    else
+      for name in "${foreign[@]}"; do
+        # apt names the host's own architecture's packages without it.
+        if [ -z "${version[$name:$arch]:-}" ] || [ "${version[$name:$arch]}" != "${version[$name]:-}" ]; then
+          why="apt has $name:$arch at ${version[$name:$arch]:-no version}, the host's at ${version[$name]:-none}"
+          break
+        fi
+      done
+    fi
+    if [ -n "$why" ]; then
+      echo "packages: $(printf '%s:'"$arch"' ' "${foreign[@]}")left out: $why" >&2
+    else
+      printf '%s:'"$arch"'\n' "${foreign[@]}"
+    fi
   done
 }
 
