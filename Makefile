@@ -189,9 +189,14 @@ web/node_modules/.package-lock.json: web/package-lock.json
 
 web web-bench serve-web release: export PATH := $(CURDIR)/web/node_modules/.bin:$(PATH)
 
+# The page's tests wait mostly on browsers and a screen reader, so they
+# all run at once.
+WEB_TESTS = $(wildcard web/test/*.test.mjs)
+
 web: web/node_modules/.package-lock.json
 	$(call other_platform,web,,build/web)
-	cd web && node --test --test-timeout=300000 test/*.test.mjs
+	cd web && node --test --test-timeout=300000 --test-concurrency=$(words $(WEB_TESTS)) \
+	  $(patsubst web/%,%,$(WEB_TESTS))
 
 web-bench: web/node_modules/.package-lock.json
 	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
