@@ -23,7 +23,7 @@ expect() {
 }
 
 found=$(toolchain g++)
-for package in 'g\+\+-[0-9]+' 'libc6-dev' 'libstdc\+\+-[0-9]+-dev' 'libgcc-[0-9]+-dev' 'binutils'; do
+for package in 'g\+\+-[0-9]+' 'libc6-dev' 'libstdc\+\+-[0-9]+-dev' 'libgcc-[0-9]+-dev' 'binutils(-[a-z0-9-]+)?'; do
   line=$(grep -E "^$package " <<<"$found") || expect "the toolchain names no $package: $found"
   read -r name version url suite <<<"$line"
   [ "$version" = "$(field "$name" Version)" ] || expect "$name is named at $version, but $(field "$name" Version) is installed"

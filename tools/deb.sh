@@ -4,7 +4,8 @@
 # folders and two builds of one commit are the same to the byte; their tests
 # run inside the package build unless DEB_BUILD_OPTIONS holds nocheck. With
 # ARCH the binary package alone is cross-built for ARCH, without its tests,
-# which cannot run here. lintian checks what was built.
+# which cannot run here. lintian checks what was built, unless
+# RPS_DEB_LINTIAN=no leaves it out, for a build that is only compared.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/project.sh
@@ -31,6 +32,8 @@ tar -xzf "build/rps-$version.tar.gz" -C "$dir"
 disagree=(package-uses-old-debhelper-compat-version redundant-priority-optional-field
   redundant-rules-requires-root-no-field newer-standards-version)
 known=$(lintian-explain-tags --list-tags | grep -xF "${disagree[@]/#/-e}" | paste -sd,)
-lintian --fail-on error,warning --display-info --pedantic ${known:+--suppress-tags "$known"} \
-  "$dir/rps_${version}_$arch.changes"
+if [ "${RPS_DEB_LINTIAN:-yes}" != no ]; then
+  lintian --fail-on error,warning --display-info --pedantic ${known:+--suppress-tags "$known"} \
+    "$dir/rps_${version}_$arch.changes"
+fi
 ls "$dir"/*_"$arch".deb

@@ -14,7 +14,10 @@
 # again there, so that nothing uncommitted and no earlier build folder goes
 # into a release. A clone with uncommitted changes is refused, unless
 # RPS_RELEASE_UNCOMMITTED=yes asks for a test build of its work tree, which
-# writes NOT-A-RELEASE beside the downloads and cannot be signed.
+# writes NOT-A-RELEASE beside the downloads and cannot be signed; so is a
+# release made elsewhere than on Debian 12 (release_system), whose packages
+# would not install on it, and whose C libraries the README's table does
+# not describe.
 # Each archive is unpacked again and the end-to-end suite run on what it
 # holds (under qemu with no libraries of the target's, Wine, Node) before it
 # is listed; RPS_RELEASE_CHECK=no leaves the suites and the release tools'
@@ -290,10 +293,18 @@ from the source package glibc $built, whose glibc-source it builds on."
       grep -o 'CVE-[0-9]*-[0-9]*' | sort -u -V | tr '\n' ' ')
     fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has, and each archive whose licenses/README names libc6-dev:<arch>): ${cves% }." | sed 's/ $//')"
   fi
-  # The README's table marks with * each file whose C library lacks them.
+  # The README's table marks with * each file whose C library lacks them,
+  # as a release on Debian 12 builds them.
   row=$(grep -F "| \`rps-<version>-linux-$arch.tar.gz\` |" README.md) ||
     fail "README.md's table has no row for $name"
-  if [ -n "$fixes" ] && [[ $row != *' * |' ]]; then
+  if ! on_release_system; then
+    :
+  elif [ -n "$fixes" ] && [[ $row != *' * |' ]]; then
+    if [ "$arch" != "$host" ] && ! installed "libc6-dev:$arch"; then
+      fail "$name links the cross compiler's C library, which lacks security fixes, as libc6-dev:$arch" \
+        "is not installed: install it (sudo apt-get install \$(ARCH=$arch tools/need release-libc), once" \
+        "dpkg has the architecture, as HACKING.md's Releases says), or mark README.md's row with *"
+    fi
     fail "$name's C library lacks security fixes, but README.md's table does not mark it with *"
   elif [ -z "$fixes" ] && [[ $row == *' * |' ]]; then
     fail "README.md's table marks $name with * (a C library without the security fixes), but it has them"
@@ -368,6 +379,12 @@ check_static() {
   fi
 }
 
+# Releases are made on Debian 12: its packages install on Debian 12 and
+# later, and the README's table marks which of its archives' C libraries
+# lack security fixes.
+release_system=bookworm
+on_release_system() { [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$release_system" ]; }
+
 # The address of the written offer and of the package: Maintainer of
 # debian/control.
 maintainer_address() { sed -n 's/^Maintainer: .*<\(.*\)>$/\1/p' debian/control; }
@@ -407,6 +424,10 @@ outer() {
       uncommitted=yes
     fi
   fi
+  if ! on_release_system; then
+    [ -z "${SIGN:-}" ] || fail "SIGN=: a release is made on Debian 12 ($release_system), not on $distribution"
+    say "made on $distribution, not Debian 12 ($release_system): a test build, not a release (NOT-A-RELEASE)"
+  fi
   [ -z "${SIGN:-}" ] || bash tools/sign.sh --check "$SIGN"
   if [ "$check" = yes ]; then
     say "the release tools' own tests"
@@ -427,16 +448,18 @@ outer() {
   rm -rf build/deb
   mkdir -p build/deb
   find "$tree/rps-$version/build/deb" -maxdepth 1 -type f -exec cp -t build/deb {} +
-  if [ "$uncommitted" = yes ]; then
-    printf '%s\n' "A test build of uncommitted changes to $(git rev-parse HEAD), not a release." >"$out/NOT-A-RELEASE"
-  fi
+  {
+    [ "$uncommitted" = no ] || echo "A test build of uncommitted changes to $(git rev-parse HEAD), not a release."
+    on_release_system || echo "A test build made on $distribution, not a release: releases are made on Debian 12 ($release_system), whose packages install on Debian 12 and later."
+  } >"$out/NOT-A-RELEASE"
+  [ -s "$out/NOT-A-RELEASE" ] || rm "$out/NOT-A-RELEASE"
   (cd "$out" && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
   if [ -n "${SIGN:-}" ]; then
     bash tools/sign.sh "$out" "$SIGN"
   fi
   say "$out:"
   (cd "$out" && ls -l)
-  [ "$uncommitted" = no ] || say "a test build of uncommitted changes, not a release (NOT-A-RELEASE)"
+  [ ! -f "$out/NOT-A-RELEASE" ] || say "a test build, not a release: $(cat "$out/NOT-A-RELEASE")"
 }
 
 # inner: in the unpacked source tarball, every download but the tarball,
@@ -489,22 +512,26 @@ inner() {
   cp "$module" build/web/shipped/rps.wasm
   suite web-zip
 
-  # The packages: this machine's, with its tests in the build (unless only
-  # compared), and each architecture's whose C and C++ libraries are
-  # installed, as dh_shlibdeps needs them.
+  # The packages: this machine's, with its tests in the build, and each
+  # architecture's whose C and C++ libraries are installed, as dh_shlibdeps
+  # needs them; lintian checks each (a build only compared is neither
+  # tested nor checked).
   say "Debian packages"
+  local lint=yes
   if [ "$check" = yes ]; then
     bash tools/deb.sh >/dev/null
   else
-    DEB_BUILD_OPTIONS=nocheck bash tools/deb.sh >/dev/null
+    lint=no
+    DEB_BUILD_OPTIONS=nocheck RPS_DEB_LINTIAN=no bash tools/deb.sh >/dev/null
   fi
   debs=("build/deb/rps_${version}_$host.deb")
   for arch in "${linux_archs[@]:1}"; do
     if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
-      bash tools/deb.sh "$arch" >/dev/null
+      RPS_DEB_LINTIAN=$lint bash tools/deb.sh "$arch" >/dev/null
       debs+=("build/deb/rps_${version}_$arch.deb")
     else
-      say "no package for $arch: libc6:$arch and libstdc++6:$arch are not installed"
+      say "no package for $arch: libc6:$arch and libstdc++6:$arch are not installed" \
+        "(sudo apt-get install \$(ARCH=$arch tools/need release-libc), as HACKING.md's Releases says)"
     fi
   done
   cp "${debs[@]}" "$out/"
