@@ -106,7 +106,7 @@ bash "$work/tree/tools/contact.sh" set 'rps test <noreply@rps-fixture.net>' 2>/d
 [ "$(bash "$work/tree/tools/contact.sh")" = 'rps test <noreply@rps-fixture.net>' ] ||
   fail "tools/contact.sh set left the files disagreeing: $(bash "$work/tree/tools/contact.sh" 2>&1)"
 release && fail "release.sh went on with SIGN= and a no-reply contact"
-refused 'reaches no one: it is a no-reply address' 'a no-reply contact'
+refused 'No one could write to the source offer.s contact <noreply@rps-fixture.net>: it is a no-reply address' 'a no-reply contact'
 sed -i 's/^Upstream-Contact: .*/Upstream-Contact: rps test <games@rps-fixture.net>/' "$work/tree/debian/copyright"
 release && fail "release.sh went on with the files that carry the contact disagreeing"
 refused 'the files that carry the contact disagree' 'contacts that disagree'

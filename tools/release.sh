@@ -408,7 +408,7 @@ preflight() {
   address=${address%>}
   why=$(bash tools/contact.sh why "$address")
   # The written offer of the source is worth nothing if it reaches no one.
-  [ -z "$why" ] || echo "The source offer's contact <$address> reaches no one: $why; set a real one with tools/contact.sh set (HACKING.md's Releases)."
+  [ -z "$why" ] || echo "No one could write to the source offer's contact <$address>: $why; set a real one with tools/contact.sh set (HACKING.md's Releases)."
   # What a clone holds beyond its commit never reaches the tarball; a
   # release of it would not be what its releaser built and tried.
   if [ -e .git ]; then
