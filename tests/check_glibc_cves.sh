@@ -51,8 +51,10 @@ member libother.a wordexp.o global:wordexp_of_another_library
 # The map of a link that took in syslog.o, the second copy of glob.c and
 # malloc.o of libc.a, and another archive's wordexp.o, as ld writes it: a
 # member's reference on its own line once the member takes 29 columns or
-# more, and the members' global names, not their static ones, in the memory
-# map. The archives' paths are the folder's of the map, where ld ran.
+# more; x86-64's notes on merged properties and IFUNCs after that section,
+# which name members too; and the members' global names, not their static
+# ones, in the memory map. The archives' paths are the folder's of the map,
+# where ld ran.
 cat >"$work/link/rps.map" <<'MAP'
 Archive member included to satisfy reference by file (symbol)
 
@@ -61,6 +63,11 @@ libc.a(glob64-lstat-compat.o)
                               main.o (__glob64_lstat_compat)
 libc.a(malloc.o)              main.o (malloc)
 libother.a(wordexp.o)         main.o (wordexp_of_another_library)
+
+Merging program properties
+
+Removed property 0xc0000002 to merge main.o (not found) and libc.a(wordexp.o) (0x3)
+Local IFUNC function `wordexp' in libc.a(wordexp.o)
 
 Discarded input sections
 

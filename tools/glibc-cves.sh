@@ -53,13 +53,14 @@ rows() {
 }
 
 # members MAP: each member of an archive named libc.a that the link took
-# in, as ARCHIVE and MEMBER split by a tab, from the map's first section.
-# ld writes a member at the start of a line, and what asked for it after it
-# or on the next line.
+# in, as ARCHIVE and MEMBER split by a tab, from the map's first section,
+# which ends at its first empty line (what follows may name members too,
+# as x86-64's "Local IFUNC function" lines do). ld writes a member at the
+# start of a line, and what asked for it after it or on the next line.
 members() {
   awk '
     NR == 1 && !/^Archive member included/ { exit 2 }
-    /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ { exit }
+    NR > 2 && /^$/ { exit }
     match($0, /^[^ (][^(]*\([^()]*\)/) {
       entry = substr($0, 1, RLENGTH)
       open = index(entry, "(")
