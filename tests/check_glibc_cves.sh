@@ -26,8 +26,8 @@ expect() {
 }
 
 # member ARCHIVE MEMBER [global:NAME | local:NAME]...: MEMBER, defining
-# each NAME, added to ARCHIVE (in $work/link). Labels and bytes only, which
-# every architecture's GNU as takes.
+# each NAME, added to ARCHIVE (in $work/link/lib). Labels and bytes only,
+# which every architecture's GNU as takes.
 member() {
   local archive=$1 member=$2 source=$work/${2%.o}.s symbol
   shift 2
@@ -36,11 +36,11 @@ member() {
     [ "${symbol%%:*}" = local ] || echo ".globl ${symbol#*:}" >>"$source"
     printf '%s:\n.byte 0\n' "${symbol#*:}" >>"$source"
   done
-  as -o "$work/link/$member" "$source"
-  (cd "$work/link" && ar rc "$archive" "$member" && rm "$member")
+  as -o "$work/link/lib/$member" "$source"
+  (cd "$work/link/lib" && ar rc "$archive" "$member" && rm "$member")
 }
 
-mkdir "$work/link"
+mkdir -p "$work/link/lib"
 member libc.a syslog.o global:__vsyslog_internal global:syslog
 member libc.a wordexp.o global:wordexp
 member libc.a glob.o global:__glob local:prefix_array
@@ -54,25 +54,25 @@ member libother.a wordexp.o global:wordexp_of_another_library
 # more; x86-64's notes on merged properties and IFUNCs after that section,
 # which name members too; and the members' global names, not their static
 # ones, in the memory map. The archives' paths are the folder's of the map,
-# where ld ran.
+# where ld ran, as -L lib gives them.
 cat >"$work/link/rps.map" <<'MAP'
 Archive member included to satisfy reference by file (symbol)
 
-libc.a(syslog.o)              main.o (syslog)
-libc.a(glob64-lstat-compat.o)
+lib/libc.a(syslog.o)          main.o (syslog)
+lib/libc.a(glob64-lstat-compat.o)
                               main.o (__glob64_lstat_compat)
-libc.a(malloc.o)              main.o (malloc)
-libother.a(wordexp.o)         main.o (wordexp_of_another_library)
+lib/libc.a(malloc.o)          main.o (malloc)
+lib/libother.a(wordexp.o)     main.o (wordexp_of_another_library)
 
 Merging program properties
 
-Removed property 0xc0000002 to merge main.o (not found) and libc.a(wordexp.o) (0x3)
-Local IFUNC function `wordexp' in libc.a(wordexp.o)
+Removed property 0xc0000002 to merge main.o (not found) and lib/libc.a(wordexp.o) (0x3)
+Local IFUNC function `wordexp' in lib/libc.a(wordexp.o)
 
 Discarded input sections
 
  .note.GNU-stack
-                0x0000000000000000        0x0 libc.a(malloc.o)
+                0x0000000000000000        0x0 lib/libc.a(malloc.o)
 
 Memory Configuration
 
@@ -82,16 +82,16 @@ Name             Origin             Length             Attributes
 Linker script and memory map
 
 LOAD main.o
-LOAD libc.a
- .text          0x0000000000401000        0x2 libc.a(syslog.o)
+LOAD lib/libc.a
+ .text          0x0000000000401000        0x2 lib/libc.a(syslog.o)
                 0x0000000000401000                __vsyslog_internal
                 0x0000000000401001                syslog
- .text          0x0000000000401002        0x2 libc.a(glob64-lstat-compat.o)
+ .text          0x0000000000401002        0x2 lib/libc.a(glob64-lstat-compat.o)
                 0x0000000000401002                __glob64_lstat_compat
- .text          0x0000000000401004        0x3 libc.a(malloc.o)
+ .text          0x0000000000401004        0x3 lib/libc.a(malloc.o)
                 0x0000000000401004                malloc
                 0x0000000000401005                __libc_memalign
- .text          0x0000000000401007        0x1 libother.a(wordexp.o)
+ .text          0x0000000000401007        0x1 lib/libother.a(wordexp.o)
                 0x0000000000401007                wordexp_of_another_library
 OUTPUT(rps elf64-x86-64)
 MAP
@@ -125,7 +125,7 @@ CVE-2001-0005: its code (addgetnetgrentX) is not in this rps: it is in nscd,
 # Each fault: the row it adds to the table (or none), the map (or what
 # stands for it), the CVEs asked for, and what the refusal must name.
 echo 'not a map' >"$work/not-a-map"
-sed -e '/^libc\.a(/d' -e '/^ *main\.o (__glob64/d' "$work/link/rps.map" >"$work/link/no-libc.map"
+sed -e '/^lib\/libc\.a(/d' -e '/^ *main\.o (__glob64/d' "$work/link/rps.map" >"$work/link/no-libc.map"
 faults=(
   ";rps.map;CVE-2001-0001 CVE-2009-0001 CVE-2009-0002;no row for CVE-2009-0001 CVE-2009-0002"
   "CVE-2009-0003 | misc/syslog.c: vsyslog | __vsylog_internal |;rps.map;CVE-2009-0003;CVE-2009-0003: libc.a defines no __vsylog_internal"
