@@ -7,7 +7,7 @@
 # is; code linked but harmless, with its note; code outside libc.a, with
 # its note. And the faults it must refuse, each named: a CVE with no row, a
 # name that libc.a lacks, a name put outside libc.a that libc.a defines, a
-# map without libc.a, a file that is no map. The project's own table must
+# CVE's second row, a map without libc.a, a file that is no map. The project's own table must
 # read without fault.
 set -euo pipefail
 export LC_ALL=C
@@ -132,6 +132,7 @@ faults=(
   "CVE-2009-0004 | nscd/connections.c: malloc | nscd:malloc |;rps.map;CVE-2009-0004;CVE-2009-0004: libc.a defines malloc, which the row puts in nscd"
   "CVE-2009-0005 | misc/syslog.c: syslog | syslog nscd:addgetnetgrentX |;rps.map;CVE-2009-0005;CVE-2009-0005: names both of libc.a and of files outside it"
   "CVE-2009-0006 | misc/syslog.c | syslog;rps.map;CVE-2009-0006;not CVE | fixed in | symbols | note"
+  "CVE-2001-0002 | posix/wordexp.c: wordexp | syslog |;rps.map;CVE-2001-0002;CVE-2001-0002 has a row already, on line 3"
   ";no-libc.map;CVE-2001-0001;names no member of a libc.a"
   ";../not-a-map;CVE-2001-0001;is not a GNU ld link map"
 )

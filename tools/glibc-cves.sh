@@ -24,7 +24,8 @@ fail() {
 }
 
 # rows: the table's rows, one a line as CVE, symbols and note split by
-# tabs, each note's lines joined; fails on a row without its four fields.
+# tabs, each note's lines joined; fails on a row without its four fields,
+# and on a CVE's second row, which would leave one of the two unread.
 rows() {
   awk -v table="$table" '
     function flush() { if (row != "") print row; row = "" }
@@ -43,6 +44,8 @@ rows() {
         bad = bad "\n  line " FNR ": not CVE | fixed in | symbols | note"
         next
       }
+      if (f[1] in seen) bad = bad "\n  line " FNR ": " f[1] " has a row already, on line " seen[f[1]]
+      seen[f[1]] = FNR
       gsub(/[ \t]+/, " ", f[3])
       row = f[1] "\t" f[3] "\t" f[4]
     }
@@ -63,9 +66,9 @@ members() {
     NR > 2 && /^$/ { exit }
     match($0, /^[^ (][^(]*\([^()]*\)/) {
       entry = substr($0, 1, RLENGTH)
-      open = index(entry, "(")
-      archive = substr(entry, 1, open - 1)
-      if (archive ~ /(^|\/)libc\.a$/) print archive "\t" substr(entry, open + 1, length(entry) - open - 1)
+      paren = index(entry, "(")
+      archive = substr(entry, 1, paren - 1)
+      if (archive ~ /(^|\/)libc\.a$/) print archive "\t" substr(entry, paren + 1, length(entry) - paren - 1)
     }' "$1"
 }
 
