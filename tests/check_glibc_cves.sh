@@ -7,8 +7,8 @@
 # is; code linked but harmless, with its note; code outside libc.a, with
 # its note. And the faults it must refuse, each named: a CVE with no row, a
 # name that libc.a lacks, a name put outside libc.a that libc.a defines, a
-# CVE's second row, a map without libc.a, a file that is no map. The project's own table must
-# read without fault.
+# row mixing both, a short row, a CVE's second row, a map without libc.a, a
+# file that is no map. The project's own table must read without fault.
 set -euo pipefail
 export LC_ALL=C
 tools=$1
