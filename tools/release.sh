@@ -249,7 +249,8 @@ included() {
 # the one that was installed when the build began.
 stage_linux() {
   local arch=$1 stage=$2 name=$3 cxx tools glibc libc stdcxx libgcc header features package package_version
-  local source built routes recipe route snapshot="" apt="" fixes="" newest cves sources commands foreign row
+  local source built routes recipe route snapshot="" apt="" fixes="" newest cves cve_list reach sources commands
+  local foreign row
   fresh "$stage"
   mkdir -p "$stage/$name/man" "$stage/$name/licenses"
   cp "$dir/rps" README.md LICENSE "$stage/$name/"
@@ -302,6 +303,10 @@ from the source package glibc $built, whose glibc-source it builds on."
     cves=$(zcat /usr/share/doc/libc6-dev/changelog.Debian.gz | sed -n "1,/^glibc ($built)/p" |
       grep -o 'CVE-[0-9]*-[0-9]*' | sort -u -V | tr '\n' ' ')
     fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has, and each archive whose licenses/README names libc6-dev:<arch>): ${cves% }." | sed 's/ $//')"
+    # Which of them this very rps holds, from the map of its link.
+    read -ra cve_list <<<"$cves"
+    reach=$(bash tools/glibc-cves.sh "$dir/rps.map" "${cve_list[@]}") || exit 1
+    fixes+=$'\n\n'"Which of them the code of this rps holds, as the map of its link shows:"$'\n\n'"$reach"
   fi
   # The README's table marks with * each file whose C library lacks them,
   # as a release on Debian 12 builds them.
@@ -444,6 +449,7 @@ outer() {
     bash tests/check_dist.sh tools
     bash tests/check_signing.sh .
     bash tests/check_toolchain.sh tools
+    bash tests/check_glibc_cves.sh tools
   fi
   fresh "$new"
   say "source"
