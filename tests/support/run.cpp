@@ -254,10 +254,6 @@ long peak_memory_kib(int fd, Clock::time_point deadline) {
   return end != report.c_str() ? kib : -1;
 }
 
-}  // namespace
-
-namespace {
-
 // One run of the game; run_program() judges whether its runner started it.
 RunResult run_once(const std::string &input, const RunOptions &options) {
   // A child that stops reading must not kill the test with SIGPIPE. This
