@@ -109,7 +109,7 @@ const std::vector<Platform> &platforms() {
       // Wine, starting a program while other programs start and end in its
       // session, now and then ends it with status 1 before it runs.
       {"windows",
-       "Windows",
+       "windows",
        wine,
        "Wine",
        true,
@@ -205,10 +205,8 @@ bool stays_closed(int fd) {
 
 const CLibrary &c_library() {
   const char *name = platform().c_library;
-  for (const CLibrary &library : c_libraries()) {
-    if (std::strcmp(library.name, name) == 0) {
-      return library;
-    }
+  if (const CLibrary *library = find_c_library(name)) {
+    return *library;
   }
   std::fprintf(stderr, "platform %s names no C library of the table: %s\n", platform().name, name);
   std::exit(2);
