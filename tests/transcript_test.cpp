@@ -30,7 +30,7 @@ TEST(Transcript, EachSessionRecordedForThisCLibraryPlaysAsRecorded) {
 }
 
 // The tests' own account of each generator agrees with the choices written
-// out beside it.
+// out beside it; transcript_data_test holds it to the recorded sessions.
 TEST(Transcript, EachGeneratorDrawsTheChoicesWrittenOut) {
   for (const CLibrary &library : c_libraries()) {
     Draws draws(library);
