@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 clone=$work/clone
 mkdir -p "$clone/tools" "$clone/debian"
-cp "$tools/dist.sh" "$tools/project.sh" "$tools/release.sh" "$tools/contact.sh" "$clone/tools/"
+cp "$tools/dist.sh" "$tools/project.sh" "$tools/release.sh" "$tools/notice.sh" "$tools/contact.sh" "$clone/tools/"
 cp "$tools/../CMakeLists.txt" "$clone/"
 cp "$tools/../debian/changelog" "$tools/../debian/copyright" "$clone/debian/"
 echo 'Maintainer: the tree' >"$clone/debian/control"
@@ -41,7 +41,7 @@ fail() {
 bash "$clone/tools/dist.sh" "$work/clone.tar.gz"
 tar -tzf "$work/clone.tar.gz" | grep -v '/$' | sort >"$work/listed"
 printf "$top/%s\n" CMakeLists.txt debian/changelog debian/control debian/copyright gone tools/contact.sh \
-  tools/dist.sh tools/project.sh tools/release.sh >"$work/expected"
+  tools/dist.sh tools/notice.sh tools/project.sh tools/release.sh >"$work/expected"
 diff -u "$work/expected" "$work/listed" || fail "the clone's tarball holds other files than the committed ones"
 
 # refused NAME REASON COMMAND...: dist.sh, run by COMMAND, fails, says

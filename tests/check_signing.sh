@@ -46,7 +46,7 @@ cp "$source_dir/README.md" "$work/tree/README.md"
 # found so, and any other is not; the fixture's own addresses, never the
 # tree's, which a releaser changes.
 mkdir -p "$work/tree/debian"
-cp "$source_dir/tools/release.sh" "$source_dir/tools/project.sh" "$source_dir/tools/contact.sh" "$work/tree/tools/"
+cp "$source_dir/tools/release.sh" "$source_dir/tools/notice.sh" "$source_dir/tools/project.sh" "$source_dir/tools/contact.sh" "$work/tree/tools/"
 cp "$source_dir/CMakeLists.txt" "$work/tree/"
 printf 'Source: rps\nMaintainer: rps test <games@rps-fixture.net>\n' >"$work/tree/debian/control"
 printf 'Upstream-Name: rps\nUpstream-Contact: rps test <games@rps-fixture.net>\n' >"$work/tree/debian/copyright"

@@ -23,6 +23,12 @@ changelog_epoch() {
 release_system=bookworm
 on_release_system() { [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$release_system" ]; }
 
+# fresh DIR: DIR, new and empty.
+fresh() {
+  rm -rf "$1"
+  mkdir -p "$1"
+}
+
 # Whether the Debian package PACKAGE (name or name:arch) is installed.
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'

@@ -29,6 +29,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . tools/project.sh
+. tools/notice.sh
 # Byte order for every list (the globs, SHA256SUMS), and files that all may
 # read, whatever the builder's locale and umask.
 export LC_ALL=C
@@ -52,16 +53,6 @@ export SOURCE_DATE_EPOCH
 out=${RPS_RELEASE_INTO:-$PWD/build/release}
 
 say() { echo "release: $*"; }
-fail() {
-  echo "release: $*" >&2
-  exit 1
-}
-
-# fresh DIR: DIR, new and empty.
-fresh() {
-  rm -rf "$1"
-  mkdir -p "$1"
-}
 
 # build PRESET DIR: the game configured as PRESET has it, and built in DIR,
 # the preset's folder.
@@ -78,33 +69,6 @@ suite() {
   build dev build/dev
   ${2:+$2} ctest --preset "$1" --parallel "$jobs"
   bash tools/skipped.sh build/dev
-}
-
-# A Debian package's facts: the name that dpkg takes for it (this
-# machine's architecture named where a package is installed for several,
-# libc6-dev and libc6-dev:arm64, as a name without one means), its licence
-# notice as Debian ships it, and a field of its record (Version,
-# source:Package, Built-Using, ...).
-dpkg_name() {
-  if [[ $1 != *:* ]] && dpkg-query -W "$1:$host" >/dev/null 2>&1; then echo "$1:$host"; else echo "$1"; fi
-}
-copyright() { echo "/usr/share/doc/${1%%:*}/copyright"; }
-field() { dpkg-query -W -f="\${$2}" "$(dpkg_name "$1")"; }
-
-# fill TEMPLATE NAME=VALUE...: tools/licenses/TEMPLATE with each @NAME@
-# replaced by its VALUE; fails on a @NAME@ left unfilled.
-fill() {
-  local template=$1 text pair
-  shift
-  text=$(<"tools/licenses/$template")
-  for pair; do
-    text=${text//"@${pair%%=*}@"/"${pair#*=}"}
-  done
-  if [[ $text =~ @[A-Z_]+@ ]]; then
-    echo "release: tools/licenses/$template: ${BASH_REMATCH[0]} is not filled" >&2
-    exit 1
-  fi
-  printf '%s\n' "$text"
 }
 
 # pack STAGE NAME FORMAT: STAGE/NAME as $out/NAME.FORMAT (tar.gz or zip),
@@ -146,238 +110,6 @@ linux_facts() {
   fi
 }
 
-# compiler DIR: sets the caller's array cxx to the C++ compiler that CMake
-# found for the build in DIR and the options that the toolchain file gives
-# it (the C library's paths).
-compiler() {
-  read -ra cxx <<<"$(sed -n 's/^set(CMAKE_CXX_COMPILER\(_ARG1\)\{0,1\} "\(.*\)")$/\2/p' \
-    "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake | paste -sd ' ')"
-}
-
-# owners FILE...: the Debian packages that hold each FILE and each link on
-# the way to it (c++ is an alternative that no package holds; g++ holds the
-# g++ it leads to), one a line, this machine's architecture left unsaid
-# (another's kept: libc6-dev:arm64).
-# One dpkg-query for them all, since each call reads dpkg's whole file list.
-owners() {
-  local file target chains=() chain paths=() held held_paths path found
-  for file in "$@"; do
-    chain=
-    while :; do
-      file=$(realpath -s "$file")
-      chain+=$file$'\n'
-      paths+=("$file")
-      [ -L "$file" ] || break
-      target=$(readlink "$file")
-      [[ $target == /* ]] || target=$(dirname "$file")/$target
-      file=$target
-    done
-    chains+=("$chain")
-  done
-  held=$(dpkg-query -S "${paths[@]}" 2>/dev/null | grep -v '^diversion ') || true
-  held_paths=$(awk -F': ' '{ print $NF }' <<<"$held")
-  for chain in "${chains[@]}"; do
-    found=
-    while read -r path; do
-      grep -qxF -- "$path" <<<"$held_paths" && found=yes
-    done <<<"${chain%$'\n'}"
-    [ -n "$found" ] || fail "no Debian package holds ${chain%%$'\n'*}, which the build used"
-  done
-  sed -e 's/: .*//' -e 's/, /\n/g' <<<"$held" | sed "s/:$host\$//"
-}
-
-# origins PACKAGE=VERSION...: for each PACKAGE, the first apt source that
-# publishes it at VERSION, as "PACKAGE URL SUITE"; no line for one that none
-# does. One apt-cache call for them all, since each call takes seconds.
-origins() {
-  apt-cache policy "${@%%=*}" | awk -v pairs="$*" '
-    BEGIN { n = split(pairs, pair, " "); for (i = 1; i <= n; i++) { split(pair[i], kv, "="); want[kv[1]] = kv[2] } }
-    /^[^ ]/ { name = $0; sub(/:$/, "", name); here = 0; next }
-    /^ \*\*\* / { here = ($2 == want[name]); next }
-    /^     [^ ]/ { here = ($1 == want[name]); next }
-    here && $2 ~ /:\/\// && !(name in found) { sub("/.*", "", $3); print name, $2, $3; found[name] = 1 }'
-}
-
-# toolchain CXX [OPTION...]: the packages whose files CXX, given OPTIONs,
-# builds and links a static game with (its driver and passes, binutils, the
-# C library, libstdc++, libgcc), as "PACKAGE VERSION URL SUITE" lines.
-# Fails when one's installed files are not the package's (dpkg --verify),
-# or when no apt source publishes the installed version: the notice would
-# then name a build that no one can repeat.
-toolchain() {
-  local cxx=("$@") query file files packages package version changed pairs=() pair from line
-  files=("$(command -v "${cxx[0]}")")
-  for query in -print-prog-name=cc1plus -print-prog-name=collect2 -print-prog-name=as \
-    -print-prog-name=ld -print-file-name=crt1.o -print-file-name=libc.a \
-    -print-file-name=libstdc++.a -print-libgcc-file-name -print-file-name=libgcc_eh.a; do
-    file=$("${cxx[@]}" "$query")
-    [[ $file == /* ]] || file=$(command -v "$file")
-    files+=("$file")
-  done
-  packages=$(owners "${files[@]}" | sort -u)
-  for package in $packages; do
-    version=$(field "$package" Version)
-    changed=$(dpkg --verify "$(dpkg_name "$package")" 2>&1) || true
-    [ -z "$changed" ] || fail "$package's installed files are not the package's: $changed"
-    pairs+=("$package=$version")
-  done
-  from=$(origins "${pairs[@]}")
-  for pair in "${pairs[@]}"; do
-    package=${pair%%=*}
-    version=${pair#*=}
-    line=$(grep "^$package " <<<"$from") || fail "$package $version is installed, but no apt source publishes it," \
-      "so no one could install what built this release (apt-get update, or install a published version)"
-    echo "$package $version ${line#* }"
-  done
-}
-
-# included HEADER FILE: the path of FILE (bits/stl_algo.h, features.h) that
-# the compiler of stage_linux, cxx, reads first for #include HEADER.
-included() {
-  local path
-  path=$(printf '#include %s\n' "$1" | "${cxx[@]}" -std=c++17 -xc++ -E -H -o /dev/null - 2>&1 |
-    sed -n "s|^\.* \(/.*/${2//./\\.}\)$|\1|p" | head -n 1)
-  [ -n "$path" ] || fail "${cxx[0]} includes no $2 for #include $1"
-  echo "$path"
-}
-
-# stage_linux ARCH STAGE NAME: STAGE/NAME, what ARCH's archive holds: the
-# game, its manual page where the README finds it, the README, the
-# licences, and in licenses/README what the GNU C Library's licence asks:
-# the exact source, a route to it and a recipe that relinks the game with
-# exactly the toolchain that built it. Fails when that toolchain is not
-# the one that was installed when the build began.
-stage_linux() {
-  local arch=$1 stage=$2 name=$3 cxx tools glibc libc stdcxx libgcc header features package package_version
-  local source built routes recipe route snapshot="" apt="" fixes="" newest cves cve_list reach sources commands
-  local foreign row
-  fresh "$stage"
-  mkdir -p "$stage/$name/man" "$stage/$name/licenses"
-  cp "$dir/rps" README.md LICENSE "$stage/$name/"
-  cp man/rps.6 "$stage/$name/man/"
-  compiler "$dir"
-  tools=$(toolchain "${cxx[@]}")
-  [ "$tools" = "$(cat "$dir/toolchain")" ] ||
-    fail "the toolchain changed while $name was built: $(diff <(echo "$tools") "$dir/toolchain" || true)"
-  libc=$(owners "$("${cxx[@]}" -print-file-name=libc.a)")
-  stdcxx=$(owners "$("${cxx[@]}" -print-file-name=libstdc++.a)")
-  libgcc=$(owners "$("${cxx[@]}" -print-libgcc-file-name)")
-  cp /usr/share/common-licenses/LGPL-2.1 "$stage/$name/licenses/LGPL-2.1.txt"
-  cp "$(copyright "$libc")" "$stage/$name/licenses/glibc-debian-copyright.txt"
-  cp "$(copyright "$stdcxx")" "$stage/$name/licenses/gcc.txt"
-  # The STL's notices, from the very header the game was compiled with.
-  header=$(included '<algorithm>' bits/stl_algo.h)
-  fill stl.txt HEADER="${header#"${header%/*/*/*/*}/"}" \
-    STL_NOTICE="$(sed -n '/Copyright (c) 1994/,/\*\//p' "$header" | sed -e '/^ \*\/$/d' -e 's|^ \* \{0,1\}||')" \
-    >"$stage/$name/licenses/stl.txt"
-
-  # The C library's headers, as the compiler finds them for the game.
-  features=$(included '<cstdlib>' features.h)
-  glibc=$(awk '$2 == "__GLIBC__" { major = $3 } $2 == "__GLIBC_MINOR__" { print major "." $3 }' "$features")
-  # The headers must be the package's, or the notice names another library.
-  owners "$features" | grep -qxF -- "$libc" || fail "$features, which the game includes, is not $libc's"
-  if [[ $(field "$libc" Version) != "$glibc"-* ]]; then
-    fail "$features says glibc $glibc, $libc is $(field "$libc" Version)"
-  fi
-  fill glibc.txt GLIBC_VERSION="$glibc" \
-    GLIBC_NOTICE="$(sed -n '1,/\*\//{s|^/\* ||;s|^   ||;s|  \*/$||;p}' "$features")" \
-    >"$stage/$name/licenses/glibc.txt"
-
-  package=$(field "$libc" source:Package)
-  package_version=$(field "$libc" source:Version)
-  source="built from the source package $package $package_version."
-  routes=("$package=$package_version")
-  built=$package_version
-  # A cross package is built from glibc's source by another source package,
-  # which names that glibc in Built-Using.
-  if [ "$package" != glibc ]; then
-    built=$(field "$libc" Built-Using | grep -o 'glibc (= [^)]*)' | sed 's/glibc (= \(.*\))/\1/')
-    source="built by the source package $package $package_version
-from the source package glibc $built, whose glibc-source it builds on."
-    routes+=("glibc=$built")
-  fi
-  # What a glibc older than this machine's own lacks: the CVEs that Debian's
-  # changelog names since, the security updates that reached only the newer.
-  newest=$(field "libc6-dev:$host" Version)
-  if dpkg --compare-versions "$built" lt "$newest"; then
-    cves=$(zcat /usr/share/doc/libc6-dev/changelog.Debian.gz | sed -n "1,/^glibc ($built)/p" |
-      grep -o 'CVE-[0-9]*-[0-9]*' | sort -u -V | tr '\n' ' ')
-    fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has, and each archive whose licenses/README names libc6-dev:<arch>): ${cves% }." | sed 's/ $//')"
-    # Which of them this very rps holds, from the map of its link.
-    read -ra cve_list <<<"$cves"
-    reach=$(bash tools/glibc-cves.sh "$dir/rps.map" "${cve_list[@]}") || exit 1
-    fixes+=$'\n\n'"Which of them the code of this rps holds, as the map of its link shows:"$'\n\n'"$reach"
-  fi
-  # The README's table marks with * each file whose C library lacks them,
-  # as a release on Debian 12 builds them.
-  row=$(grep -F "| \`rps-<version>-linux-$arch.tar.gz\` |" README.md) ||
-    fail "README.md's table has no row for $name"
-  if ! on_release_system; then
-    :
-  elif [ -n "$fixes" ] && [[ $row != *' * |' ]]; then
-    if [ "$arch" != "$host" ] && ! installed "libc6-dev:$arch"; then
-      fail "$name links the cross compiler's C library, which lacks security fixes, as libc6-dev:$arch" \
-        "is not installed: install it (sudo apt-get install \$(ARCH=$arch tools/need release-libc), once" \
-        "dpkg has the architecture, as HACKING.md's Releases says), or mark README.md's row with *"
-    fi
-    fail "$name's C library lacks security fixes, but README.md's table does not mark it with *"
-  elif [ -z "$fixes" ] && [[ $row == *' * |' ]]; then
-    fail "README.md's table marks $name with * (a C library without the security fixes), but it has them"
-  fi
-  for route in "${routes[@]}"; do
-    snapshot+="  https://snapshot.debian.org/package/${route%%=*}/${route#*=}/"$'\n'
-    apt+=" $route"
-  done
-  # A package of another architecture needs that architecture added to dpkg.
-  foreign=$(awk '{ print $1 }' <<<"$tools" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u)
-  recipe=
-  for package in $foreign; do
-    recipe+="    dpkg --add-architecture $package"$'\n'
-  done
-  recipe+="    apt-get update
-    apt-get install -y --no-install-recommends cmake make"
-  while read -r package package_version _; do
-    recipe+=" $package=$package_version"
-  done <<<"$tools"
-  recipe+="
-    tar -xzf rps-$version.tar.gz
-    cd rps-$version"
-  [ "$preset" = static ] || recipe+="
-    export RPS_ARCH=$arch"
-  recipe+="
-    cmake --preset $preset
-    cmake --build $dir"
-  sources=$(awk '{ print $3, $4 }' <<<"$tools" | sort -u)
-  fill linux.README LIBC="$libc" LIBC_VERSION="$(field "$libc" Version)" SOURCE="$source" \
-    SNAPSHOT="${snapshot%$'\n'}" APT_SOURCE="${apt# }" GLIBC_VERSION="$glibc" \
-    LIBSTDCXX="$stdcxx" LIBSTDCXX_VERSION="$(field "$stdcxx" Version)" \
-    LIBGCC="$libgcc" LIBGCC_VERSION="$(field "$libgcc" Version)" LIBC_FIXES="$fixes" \
-    DISTRIBUTION="$distribution" HOST="$host" \
-    TOOLCHAIN="$(awk '{ printf "  %-36s %-24s %s\n", $1, $2, $4 }' <<<"$tools" | sed 's/ *$//')" \
-    SOURCES="$(awk '{ print "  deb " $1 " " $2 " main" }' <<<"$sources")" \
-    SNAPSHOT_SOURCES="$(awk '{ n = split($1, path, "/"); print "  deb [check-valid-until=no] https://snapshot.debian.org/archive/" path[n] "/TIME/ " $2 " main" }' <<<"$sources")" \
-    CONTACT="$(contact_address)" VERSION="$version" \
-    BUILD_DIR="$dir" PRESET="$preset" RECIPE="$recipe" \
-    >"$stage/$name/licenses/README"
-  # Whoever runs the recipe takes the lines indented by four spaces.
-  commands=$'\n'$recipe
-  commands=${commands//$'\n    '/$'\n'}
-  [ "$(sed -n 's/^    //p' "$stage/$name/licenses/README")" = "${commands#$'\n'}" ] ||
-    fail "$name: licenses/README has lines indented as its recipe's that are not the recipe"
-}
-
-# stage_windows STAGE NAME: STAGE/NAME, rps.exe, the README and the licences.
-stage_windows() {
-  fresh "$1"
-  mkdir -p "$1/$2/licenses"
-  cp build/windows/rps.exe README.md LICENSE "$1/$2/"
-  cp "$(copyright mingw-w64-common)" "$1/$2/licenses/mingw-w64.txt"
-  cp "$(copyright gcc-mingw-w64-base)" "$1/$2/licenses/gcc.txt"
-  fill windows.README MINGW_VERSION="$(field mingw-w64-common Version)" \
-    GCC_VERSION="$(field gcc-mingw-w64-base Version)" VERSION="$version" \
-    >"$1/$2/licenses/README"
-}
-
 # stage_web STAGE NAME: STAGE/NAME, the site as the web build wrote it.
 stage_web() {
   fresh "$1"
@@ -392,14 +124,6 @@ check_static() {
     echo "release: $1/rps is not static" >&2
     exit 1
   fi
-}
-
-# The address of the written offer of the source (tools/contact.sh).
-contact_address() {
-  local contact
-  contact=$(bash tools/contact.sh) || exit 1
-  contact=${contact##*<}
-  echo "${contact%>}"
 }
 
 # preflight: what makes this no release, one reason a line (empty for a
@@ -488,7 +212,7 @@ inner() {
 
   # The static builds: this machine's architecture with its own compiler,
   # every other one of the table cross-built.
-  local arch name debs cxx linux_archs=("$host")
+  local arch name debs linux_archs=("$host")
   while read -r arch _; do
     [ "$arch" = "$host" ] || linux_archs+=("$arch")
   done < <(grep -v '^#' cmake/architectures)
@@ -497,10 +221,10 @@ inner() {
     say "$name"
     linux_facts "$arch"
     cmake --preset "$preset" >/dev/null
-    compiler "$dir"
-    toolchain "${cxx[@]}" >"$dir/toolchain"
+    # What was installed as the build began, to which the notice holds.
+    installed_now >"$dir/installed"
     cmake --build "$dir" --parallel "$jobs" >/dev/null
-    stage_linux "$arch" "$dir/stage" "$name"
+    stage_linux "$arch" "$dir" "$preset" "$dir/stage" "$name"
     pack "$dir/stage" "$name" tar.gz
     check_static "$dir/unpacked"
     suite "$preset"
@@ -553,13 +277,8 @@ inner() {
   cp "${debs[@]}" "$out/"
 }
 
-host=$(dpkg --print-architecture)
-distribution=$(. /etc/os-release && echo "$PRETTY_NAME")
-# Run, not sourced (tests/check_toolchain.sh sources it for its functions).
-if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  if [ -n "${RPS_RELEASE_INTO:-}" ]; then
-    inner
-  else
-    outer
-  fi
+if [ -n "${RPS_RELEASE_INTO:-}" ]; then
+  inner
+else
+  outer
 fi
