@@ -26,9 +26,12 @@ expect() {
 }
 
 # A program built as the static presets build the game: <cerrno> reaches
-# the kernel's headers, <iostream> libstdc++'s.
-printf '#include <cerrno>\n#include <iostream>\nint main() { std::cout << errno; }\n' >"$work/p.cpp"
-(cd "$work" && g++ -std=c++17 -MD -MF p.d -c p.cpp -o p.o && g++ -static -Wl,-Map=p.map p.o -o p)
+# the kernel's headers, <iostream> libstdc++'s. Its source's long absolute
+# path puts it on a line of its own in the depfile, as the game's is.
+source=$work/a-folder-whose-name-is-long-enough-to-wrap-the-depfile/p.cpp
+mkdir "$(dirname "$source")"
+printf '#include <cerrno>\n#include <iostream>\nint main() { std::cout << errno; }\n' >"$source"
+(cd "$work" && g++ -std=c++17 -MD -MF p.d -c "$source" -o p.o && g++ -static -Wl,-Map=p.map p.o -o p)
 named() { toolchain "$work/p.d" "$work/p.map" g++; }
 
 found=$(named)

@@ -110,7 +110,7 @@ read_files() {
   if [ ! -s "$1" ] || [ ! -s "$2" ]; then
     fail "no $1 or no $2: the build wrote no record of what it read"
   fi
-  sed 's/\\$//' "$1" | tr ' ' '\n' | awk 'seen_target { if (n++ && /^\//) print } /:$/ { seen_target = 1 }'
+  sed 's/\\$//' "$1" | tr ' ' '\n' | awk 'NF { if (target) { if (n++ && /^\//) print } else if (/:$/) target = 1 }'
   sed -n 's|^LOAD \(/.*\)$|\1|p' "$2"
 }
 
@@ -199,6 +199,7 @@ stage_linux() {
   stdcxx=$(owners "$("${cxx[@]}" -print-file-name=libstdc++.a)")
   libgcc=$(owners "$("${cxx[@]}" -print-libgcc-file-name)")
   cp /usr/share/common-licenses/LGPL-2.1 "$stage/$name/licenses/LGPL-2.1.txt"
+  cp /usr/share/common-licenses/GPL-3 "$stage/$name/licenses/GPL-3.txt"
   cp "$(copyright "$libc")" "$stage/$name/licenses/glibc-debian-copyright.txt"
   cp "$(copyright "$stdcxx")" "$stage/$name/licenses/gcc.txt"
   # The STL's notices, from the very header the game was compiled with.
@@ -216,6 +217,7 @@ stage_linux() {
     fail "$features says glibc $glibc, $libc is $(field "$libc" Version)"
   fi
   fill glibc.txt GLIBC_VERSION="$glibc" \
+    COPYRIGHT_OPENING="$(head -n 1 "$(copyright "$libc")")" \
     GLIBC_NOTICE="$(sed -n '1,/\*\//{s|^/\* ||;s|^   ||;s|  \*/$||;p}' "$features")" \
     >"$stage/$name/licenses/glibc.txt"
 
@@ -302,14 +304,30 @@ from the source package glibc $built, whose glibc-source it builds on."
     fail "$name: licenses/README has lines indented as its recipe's that are not the recipe"
 }
 
-# stage_windows STAGE NAME: STAGE/NAME, rps.exe, the README and the licences.
+# stage_windows STAGE NAME: STAGE/NAME, rps.exe, the README and the
+# licences, as the compiler of build/windows built it. Its thread model
+# decides what it links: win32's libstdc++ uses Windows' own threads, and
+# posix's links MinGW-w64's winpthreads in.
 stage_windows() {
+  local cxx model winpthreads="" note
+  compiler build/windows
+  model=$("${cxx[@]}" -v 2>&1 | sed -n 's/^Thread model: //p')
+  case $model in
+    win32) note=$': its libstdc++ uses\nWindows\' own threads, and links no winpthreads' ;;
+    posix)
+      winpthreads=" and its winpthreads"
+      note=$': its libstdc++ uses\nwinpthreads, linked in with it'
+      ;;
+    *) fail "${cxx[0]} has the thread model '${model}', which this notice does not know" ;;
+  esac
   fresh "$1"
   mkdir -p "$1/$2/licenses"
   cp build/windows/rps.exe README.md LICENSE "$1/$2/"
   cp "$(copyright mingw-w64-common)" "$1/$2/licenses/mingw-w64.txt"
   cp "$(copyright gcc-mingw-w64-base)" "$1/$2/licenses/gcc.txt"
+  cp /usr/share/common-licenses/GPL-3 "$1/$2/licenses/GPL-3.txt"
   fill windows.README MINGW_VERSION="$(field mingw-w64-common Version)" \
     GCC_VERSION="$(field gcc-mingw-w64-base Version)" VERSION="$version" \
-    >"$1/$2/licenses/README"
+    WINPTHREADS="$winpthreads" COMPILER="$(basename "$(realpath "$(command -v "${cxx[0]}")")")" \
+    THREAD_MODEL="$model" THREADS_NOTE="$note" >"$1/$2/licenses/README"
 }

@@ -274,6 +274,17 @@ inner() {
         "(sudo apt-get install \$(ARCH=$arch tools/need release-libc), as HACKING.md's Releases says)"
     fi
   done
+  # The README's row names the architectures that a release has packages
+  # for, as a release on Debian 12 builds them.
+  local row named built
+  row=$(grep -F "| \`rps_<version>_<arch>.deb\` |" README.md) || fail "README.md's table has no row for the packages"
+  # shellcheck disable=SC2016 # Markdown's code spans, not the shell's
+  named=$(grep -o '`[a-z0-9]*`' <<<"$row" | tr -d '`' | sort | paste -sd ' ')
+  built=$(printf '%s\n' "${debs[@]}" | sed 's/.*_\(.*\)\.deb$/\1/' | sort | paste -sd ' ')
+  if on_release_system && [ "$named" != "$built" ]; then
+    fail "README.md's table names packages for $named, but this release has them for $built" \
+      "(each architecture's libc6 and libstdc++6 installed as HACKING.md's Releases says, or the row mended)"
+  fi
   cp "${debs[@]}" "$out/"
 }
 
