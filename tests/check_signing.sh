@@ -10,6 +10,8 @@ set -euo pipefail
 # gpg's answers in English, as the README quotes them.
 export LC_ALL=C LANGUAGE=
 source_dir=$1
+# shellcheck source=tools/project.sh
+. "$source_dir/tools/project.sh"
 if ! command -v gpg >/dev/null; then
   echo "check_signing: gpg is not installed (sudo apt-get install \$(tools/need release))" >&2
   exit 1
@@ -31,8 +33,7 @@ export GNUPGHOME=$work/signer
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase '' --quick-generate-key 'rps release test <test@example.invalid>' ed25519 sign never
 fingerprint=$(gpg --batch --with-colons --fingerprint test@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
-# As gpg prints it: ten groups of four, two spaces after the fifth.
-grouped=$(sed 's/..../& /g; s/ $//; s/^\(\(.... \)\{4\}....\) /\1  /' <<<"$fingerprint")
+grouped=$(grouped "$fingerprint")
 
 release=$work/release
 mkdir -p "$release" "$work/tree/tools"
@@ -112,8 +113,7 @@ release && fail "release.sh went on with the files that carry the contact disagr
 refused 'the files that carry the contact disagree' 'contacts that disagree'
 bash "$work/tree/tools/contact.sh" set 'rps test <games@rps-fixture.net>'
 release && fail "release.sh went on with a key that the README does not name"
-# shellcheck source=tools/project.sh
-if (cd "$source_dir" && . tools/project.sh && on_release_system); then
+if on_release_system; then
   refused 'is not the release key that README.md names' 'a reachable contact'
 else
   refused 'releases are made on Debian 12' 'a reachable contact, elsewhere than on Debian 12'
@@ -142,8 +142,7 @@ bash "$work/tree/tools/sign.sh" "$release" test@example.invalid
 # section's code blocks.
 export GNUPGHOME=$work/user
 mkdir -m 700 "$GNUPGHOME"
-steps=$(sed -n '/^### Download$/,/^### [^D]/p' "$source_dir/README.md" |
-  awk '/^```/ { code = !code; next } code && /^gpg /')
+steps=$(readme_gpg_steps "$source_dir/README.md")
 [ -n "$steps" ] || fail "no gpg steps in the README's Download section"
 (cd "$release" && bash -e -c "$steps") >"$work/said" 2>&1 || fail "the README's steps failed: $(cat "$work/said")"
 grep -q 'Good signature' "$work/said" || fail "no good signature: $(cat "$work/said")"

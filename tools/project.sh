@@ -23,6 +23,18 @@ changelog_epoch() {
 release_system=bookworm
 on_release_system() { [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$release_system" ]; }
 
+# readme_gpg_steps README: the gpg commands of README's Download section, by
+# which a user checks a signed release's SHA256SUMS.
+readme_gpg_steps() {
+  sed -n '/^### Download$/,/^### [^D]/p' "$1" | awk '/^```/ { code = !code; next } code && /^gpg /'
+}
+
+# grouped FINGERPRINT: FINGERPRINT as gpg prints it, ten groups of four with
+# two spaces after the fifth.
+grouped() {
+  sed 's/..../& /g; s/ $//; s/^\(\(.... \)\{4\}....\) /\1  /' <<<"$1"
+}
+
 # fresh DIR: DIR, new and empty.
 fresh() {
   rm -rf "$1"
