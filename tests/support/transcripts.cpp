@@ -78,7 +78,7 @@ const std::vector<Transcript> &transcripts() {
   return all;
 }
 
-const Transcript &transcript(const std::string &name) {
+const Transcript &transcript(const char *name) {
   for (const Transcript &t : transcripts()) {
     if (t.name == name) {
       return t;

@@ -27,8 +27,10 @@ struct Transcript {
 // table.
 const std::vector<Transcript> &transcripts();
 
-// The session recorded as `name`; throws when there is none.
-const Transcript &transcript(const std::string &name);
+// The session recorded as `name`; throws when there is none. It takes a C
+// string, so that a call with a literal makes no temporary std::string that
+// newer GCCs would take the returned reference to dangle from.
+const Transcript &transcript(const char *name);
 
 }  // namespace rps_test
 
