@@ -32,7 +32,7 @@ source=$work/a-folder-whose-name-is-long-enough-to-wrap-the-depfile/p.cpp
 mkdir "$(dirname "$source")"
 printf '#include <cerrno>\n#include <iostream>\nint main() { std::cout << errno; }\n' >"$source"
 (cd "$work" && g++ -std=c++17 -MD -MF p.d -c "$source" -o p.o && g++ -static -Wl,-Map=p.map p.o -o p)
-named() { toolchain "$work/p.d" "$work/p.map" g++; }
+named() { toolchain "$host" "$work/p.d" "$work/p.map" g++; }
 
 found=$(named)
 for package in 'g\+\+-[0-9]+' 'libc6-dev' 'libstdc\+\+-[0-9]+-dev' 'libgcc-[0-9]+-dev' 'binutils(-[a-z0-9-]+)?' \
@@ -42,6 +42,10 @@ for package in 'g\+\+-[0-9]+' 'libc6-dev' 'libstdc\+\+-[0-9]+-dev' 'libgcc-[0-9]
   [ "$version" = "$(field "$name" Version)" ] || expect "$name is named at $version, but $(field "$name" Version) is installed"
   [[ $url == *://* && -n $suite ]] || expect "$name is named with no apt source: $line"
 done
+
+# A header that several architectures' libc6-dev hold alike is the one of
+# the build's architecture: a build for this one names no other's.
+other=$(grep -E '^[^ ]+:[a-z0-9]+ ' <<<"$found") && expect "a build for $host names other architectures' packages: $other"
 
 # Each fault, planted by a command of that name found first on PATH: what
 # it prints, and what the release must then say.
@@ -91,7 +95,7 @@ done
 
 # A build with no record of what it read cannot be told.
 : >"$work/empty.d"
-if said_now=$(toolchain "$work/empty.d" "$work/p.map" g++ 2>&1); then
+if said_now=$(toolchain "$host" "$work/empty.d" "$work/p.map" g++ 2>&1); then
   expect "with an empty depfile, the toolchain was still named: $said_now"
 fi
 grep -qF "the build wrote no record of what it read" <<<"$said_now" || expect "with an empty depfile, the release said: $said_now"

@@ -58,13 +58,17 @@ compiler() {
     "$1"/CMakeFiles/*/CMakeCXXCompiler.cmake | paste -sd ' ')"
 }
 
-# owners FILE...: the Debian packages that hold each FILE and each link on
-# the way to it (c++ is an alternative that no package holds; g++ holds the
-# g++ it leads to), one a line, this machine's architecture left unsaid
-# (another's kept: libc6-dev:arm64).
+# owners ARCH FILE...: the Debian packages that hold each FILE and each link
+# on the way to it (c++ is an alternative that no package holds; g++ holds
+# the g++ it leads to), one a line, this machine's architecture left unsaid
+# (another's kept: libc6-dev:arm64). A file that one package holds for
+# several architectures (features.h, in libc6-dev:amd64 and
+# libc6-dev:arm64 where both are installed) is ARCH's where ARCH's holds it:
+# the build for ARCH read it as that one's.
 # One dpkg-query for them all, since each call reads dpkg's whole file list.
 owners() {
-  local file target chains=() chain paths=() held held_paths path found
+  local arch=$1 file target chains=() chain paths=() held held_paths path found
+  shift
   for file in "$@"; do
     chain=
     while :; do
@@ -78,7 +82,8 @@ owners() {
     done
     chains+=("$chain")
   done
-  held=$(dpkg-query -S "${paths[@]}" 2>/dev/null | grep -v '^diversion ') || true
+  held=$(dpkg-query -S "${paths[@]}" 2>/dev/null | grep -v '^diversion ' |
+    awk -F': ' -v arch="$arch" '{ n = split($1, by, ", "); for (i = 1; i <= n; i++) if (by[i] ~ (":" arch "$")) $1 = by[i]; print }' OFS=': ') || true
   held_paths=$(awk -F': ' '{ print $NF }' <<<"$held")
   for chain in "${chains[@]}"; do
     found=
@@ -114,8 +119,8 @@ read_files() {
   sed -n 's|^LOAD \(/.*\)$|\1|p' "$2"
 }
 
-# toolchain DEPFILE MAP CXX [OPTION...]: the packages whose files built a
-# static game, as "PACKAGE VERSION URL SUITE" lines: CXX's driver and the
+# toolchain ARCH DEPFILE MAP CXX [OPTION...]: the packages whose files built
+# a static game for ARCH, as "PACKAGE VERSION URL SUITE" lines: CXX's driver and the
 # programs it runs (cc1plus, collect2, as, ld), and every file that the
 # build read (read_files DEPFILE MAP): the headers of libstdc++, the C
 # library and the kernel, crt1.o, libc.a, libstdc++.a, libgcc. Fails when
@@ -123,8 +128,8 @@ read_files() {
 # apt source publishes the installed version: the notice would then name a
 # build that no one can repeat.
 toolchain() {
-  local depfile=$1 map=$2 cxx query file files read packages package version changed pairs=() pair from line
-  shift 2
+  local arch=$1 depfile=$2 map=$3 cxx query file files read packages package version changed pairs=() pair from line
+  shift 3
   cxx=("$@")
   files=("$(command -v "${cxx[0]}")")
   for query in cc1plus collect2 as ld; do
@@ -134,7 +139,7 @@ toolchain() {
   done
   read=$(read_files "$depfile" "$map") || exit 1
   mapfile -t -O ${#files[@]} files <<<"$read"
-  packages=$(owners "${files[@]}" | sort -u)
+  packages=$(owners "$arch" "${files[@]}" | sort -u)
   for package in $packages; do
     version=$(field "$package" Version)
     changed=$(dpkg --verify "$(dpkg_name "$package")" 2>&1) || true
@@ -188,16 +193,16 @@ stage_linux() {
   cp "$dir/rps" README.md LICENSE "$stage/$name/"
   cp man/rps.6 "$stage/$name/man/"
   compiler "$dir"
-  tools=$(toolchain "$dir/CMakeFiles/rps.dir/src/rps.cpp.o.d" "$dir/rps.map" "${cxx[@]}")
+  tools=$(toolchain "$arch" "$dir/CMakeFiles/rps.dir/src/rps.cpp.o.d" "$dir/rps.map" "${cxx[@]}")
   while read -r package _; do
     line=$(installed_now "$package")
     grep -qxF -- "$line" "$dir/installed" ||
       fail "$package changed while $name was built: $line now, but when it began:" \
         "$(grep "^${line%% *} " "$dir/installed" || echo "not installed")"
   done <<<"$tools"
-  libc=$(owners "$("${cxx[@]}" -print-file-name=libc.a)")
-  stdcxx=$(owners "$("${cxx[@]}" -print-file-name=libstdc++.a)")
-  libgcc=$(owners "$("${cxx[@]}" -print-libgcc-file-name)")
+  libc=$(owners "$arch" "$("${cxx[@]}" -print-file-name=libc.a)")
+  stdcxx=$(owners "$arch" "$("${cxx[@]}" -print-file-name=libstdc++.a)")
+  libgcc=$(owners "$arch" "$("${cxx[@]}" -print-libgcc-file-name)")
   cp /usr/share/common-licenses/LGPL-2.1 "$stage/$name/licenses/LGPL-2.1.txt"
   cp /usr/share/common-licenses/GPL-3 "$stage/$name/licenses/GPL-3.txt"
   cp "$(copyright "$libc")" "$stage/$name/licenses/glibc-debian-copyright.txt"
@@ -212,7 +217,7 @@ stage_linux() {
   features=$(included '<cstdlib>' features.h)
   glibc=$(awk '$2 == "__GLIBC__" { major = $3 } $2 == "__GLIBC_MINOR__" { print major "." $3 }' "$features")
   # The headers must be the package's, or the notice names another library.
-  owners "$features" | grep -qxF -- "$libc" || fail "$features, which the game includes, is not $libc's"
+  owners "$arch" "$features" | grep -qxF -- "$libc" || fail "$features, which the game includes, is not $libc's"
   if [[ $(field "$libc" Version) != "$glibc"-* ]]; then
     fail "$features says glibc $glibc, $libc is $(field "$libc" Version)"
   fi
