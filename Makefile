@@ -61,59 +61,11 @@ test:
 sanitize:
 	$(call build_and_test,sanitize,build/sanitize$(RPS_BUILD_SUFFIX))
 
-SOURCES := $(sort $(wildcard src/*.cpp src/*.h tests/*.cpp tests/support/*.cpp tests/support/*.h \
-                             tools/harness/*.cpp tools/harness/*.h bench/*.cpp))
-
-# Found rather than listed, so that a new one cannot be missed: the shell
-# scripts by their first line, and the CMake files by their names.
-TREE_FILES = find . \( -path ./build -o -path ./web/node_modules -o -path ./.git \) -prune -o -type f
-SHELL_SCRIPTS = $(sort $(shell $(TREE_FILES) -print0 | xargs -0 awk 'FNR == 1 { \
-                  if ($$0 ~ /^\#!.*[\/ ](ba|da)?sh( |$$)/ || $$0 ~ /^\# shellcheck shell=/) print FILENAME; \
-                  nextfile }'))
-CMAKE_FILES = $(sort $(shell $(TREE_FILES) \( -name CMakeLists.txt -o -name '*.cmake' \) -print))
-YAML_FILES = .clang-format .clang-tidy $(sort $(shell $(TREE_FILES) \( -name '*.yaml' -o -name '*.yml' \) -print))
-SVG_FILES = $(sort $(shell $(TREE_FILES) -name '*.svg' -print))
-MAKE_TARGETS = $(shell sed -n 's/^\.PHONY: //p' Makefile)
-
-# Every language of the tree: C++ (clang-format, clang-tidy), CMake
-# (cmake-format, cmake-lint), shell (shellcheck), JavaScript, CSS, HTML,
-# JSON and Markdown (ESLint, web/eslint.config.js), SVG (xmllint), YAML
-# (yamllint), this Makefile (make -n, warning of undefined variables) and
-# the manual page (groff); and what the documents say of the tree.
-# debian/rules is checked by lintian, in make deb.
+# Every language of the tree, and what the documents say of it
+# (tools/lint.sh); clang-tidy reads the developer build's compile commands.
 lint: web/node_modules/.package-lock.json
-	clang-format --dry-run --Werror $(SOURCES)
 	$(call configure,dev,$(DEV_DIR)) >/dev/null
-	@echo "clang-tidy over $(words $(filter %.cpp,$(SOURCES))) files"
-	@# clang-tidy counts the warnings it suppresses in system headers; only findings are shown.
-	printf '%s\n' $(filter %.cpp,$(SOURCES)) \
-	  | xargs -P $(JOBS) -n 1 clang-tidy -p $(DEV_DIR) --quiet 2>&1 \
-	  | { grep -v ' warnings generated\.$$' || true; }
-	@# Each file that cmake-format would change is shown as the change it would make.
-	@echo "cmake-format on $(words $(CMAKE_FILES)) files"
-	@status=0; for file in $(CMAKE_FILES); do \
-	  cmake-format "$$file" | diff -u --label "$$file" --label "$$file, formatted" "$$file" - || status=1; \
-	done; exit $$status
-	cmake-lint --suppress-decorations $(CMAKE_FILES)
-	shellcheck -x $(SHELL_SCRIPTS)
-	cd web && PATH="$(CURDIR)/web/node_modules/.bin:$$PATH" npm run --silent lint
-	xmllint --noout $(SVG_FILES)
-	@# Lines as wide as the tree's; no "---" asked for, as each file holds one document only.
-	yamllint --strict -d '{extends: default, rules: {line-length: {max: 100}, document-start: disable}}' \
-	  $(YAML_FILES)
-	@# Every target expanded, none run (but for their lines that call make again, with -n too).
-	@echo "make -n --warn-undefined-variables $(MAKE_TARGETS)"
-	@warnings=$$(make -n --warn-undefined-variables $(MAKE_TARGETS) 2>&1 >/dev/null) \
-	  && [ -z "$$warnings" ] || { echo "$$warnings"; exit 1; }
-	@warnings=$$(groff -man -ww -z man/rps.6 2>&1); \
-	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
-	bash tools/check-docs.sh
-	@echo "lint: passed: clang-format and clang-tidy on $(words $(SOURCES)) C++ files," \
-	  "cmake-format and cmake-lint on $(words $(CMAKE_FILES)) CMake files," \
-	  "shellcheck on $(words $(SHELL_SCRIPTS)) scripts," \
-	  "ESLint on the JavaScript, CSS, HTML, JSON and Markdown, xmllint on the SVG," \
-	  "yamllint on $(words $(YAML_FILES)) YAML files, make -n on the Makefile, groff on man/rps.6," \
-	  "and the documents' files and make targets"
+	JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/lint.sh
 
 install: all
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
