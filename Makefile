@@ -14,45 +14,44 @@ FUZZ_SECONDS ?= 60
 # A compiler named through CXX, in the environment or on make's command line,
 # builds in folders of its own (the presets add RPS_BUILD_SUFFIX to their
 # folders: build/clang++, build/dev/clang++), so that switching compilers
-# never reuses another compiler's build.
+# never reuses another compiler's build; CMake takes it from the
+# environment when it first configures such a folder.
 RPS_BUILD_SUFFIX ?=
-COMPILER :=
 ifneq ($(filter environment command line override,$(origin CXX)),)
 export RPS_BUILD_SUFFIX := /$(notdir $(CXX))
-COMPILER := -DCMAKE_CXX_COMPILER=$(CXX)
+export CXX
 endif
 BUILD_DIR := build$(RPS_BUILD_SUFFIX)
 DEV_DIR := build/dev$(RPS_BUILD_SUFFIX)
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-# $(call configure,PRESET,DIR): configures afresh when the last configure of
-# DIR did not finish (no Makefile was generated: a missing compiler, say),
-# so that what it cached is never reused; otherwise only when DIR has never
-# been configured, since later builds re-run CMake by themselves when a
-# CMakeLists.txt changes.
-configure = [ -f $(2)/Makefile ] || cmake --preset $(1) --fresh $(COMPILER)
+# $(call fresh,DIR): --fresh when the last configure of DIR did not finish
+# (no Makefile was generated: a missing compiler, say), so that what it
+# cached is never reused.
+fresh = $(if $(wildcard $(1)/Makefile),,--fresh)
+
+# $(call build,PRESET,DIR): the workflow preset PRESET, which configures
+# and builds the game as the configure preset of that name has it, in DIR.
+build = cmake --workflow --preset $(1) $(call fresh,$(2))
 
 # $(call ctest,PRESET,DIR[,WRAPPER]): runs the tests of the test preset
 # PRESET (in DIR), through WRAPPER when one is named, then names each test
 # that was skipped, and why.
 ctest = $(3) ctest --preset $(1) --parallel $(JOBS); status=$$?; bash tools/skipped.sh $(2); exit $$status
 
-# $(call build_and_test,PRESET,DIR): configure, build and run every test.
+# $(call build_and_test,PRESET,DIR): build, and run every test.
 define build_and_test
-	cmake --preset $(1) $(if $(wildcard $(2)/Makefile),,--fresh) $(COMPILER) >/dev/null
-	cmake --build $(2) --parallel $(JOBS)
+	$(call build,$(1),$(2))
 	$(call ctest,$(1),$(2),)
 endef
 
 all:
-	$(call configure,default,$(BUILD_DIR))
-	cmake --build $(BUILD_DIR) --parallel $(JOBS)
+	$(call build,default,$(BUILD_DIR))
 
 # Quiet, so that the banner is the first thing a player sees; a failing
 # step still shows all it said.
 play:
-	@log=$$( { $(call configure,default,$(BUILD_DIR)) && \
-	           cmake --build $(BUILD_DIR) --parallel $(JOBS); } 2>&1 ) \
-	  || { printf '%s\n' "$$log" >&2; exit 1; }
+	@log=$$( $(call build,default,$(BUILD_DIR)) 2>&1 ) || { printf '%s\n' "$$log" >&2; exit 1; }
 	@./$(BUILD_DIR)/rps
 
 test:
@@ -64,7 +63,7 @@ sanitize:
 # Every language of the tree, and what the documents say of it
 # (tools/lint.sh); clang-tidy reads the developer build's compile commands.
 lint: web/node_modules/.package-lock.json
-	$(call configure,dev,$(DEV_DIR)) >/dev/null
+	cmake --preset dev $(call fresh,$(DEV_DIR)) >/dev/null
 	JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/lint.sh
 
 install: all
@@ -99,10 +98,8 @@ deb:
 # game and how to run it when they run), then runs them against it, through
 # WRAPPER when one is named. DIR is the game's build folder.
 define other_platform
-	$(call configure,dev,$(DEV_DIR))
-	cmake --build $(DEV_DIR) --parallel $(JOBS)
-	$(call configure,$(1),$(3))
-	cmake --build $(3) --parallel $(JOBS)
+	$(call build,dev,$(DEV_DIR))
+	$(call build,$(1),$(3))
 	$(call ctest,$(1),$(DEV_DIR),$(2))
 endef
 

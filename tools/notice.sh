@@ -288,8 +288,7 @@ from the source package glibc $built, whose glibc-source it builds on."
   [ "$preset" = static ] || recipe+="
     export RPS_ARCH=$arch"
   recipe+="
-    cmake --preset $preset
-    cmake --build $dir"
+    cmake --workflow --preset $preset"
   sources=$(awk '{ print $3, $4 }' <<<"$tools" | sort -u)
   fill linux.README LIBC="$libc" LIBC_VERSION="$(field "$libc" Version)" SOURCE="$source" \
     SNAPSHOT="${snapshot%$'\n'}" APT_SOURCE="${apt# }" GLIBC_VERSION="$glibc" \

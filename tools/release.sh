@@ -54,11 +54,10 @@ out=${RPS_RELEASE_INTO:-$PWD/build/release}
 
 say() { echo "release: $*"; }
 
-# build PRESET DIR: the game configured as PRESET has it, and built in DIR,
-# the preset's folder.
+# build PRESET: the workflow preset PRESET, which configures and builds the
+# game as the configure preset of that name has it, in its folder.
 build() {
-  cmake --preset "$1" >/dev/null
-  cmake --build "$2" --parallel "$jobs" >/dev/null
+  CMAKE_BUILD_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$1" >/dev/null
 }
 
 # suite PRESET [WRAPPER]: the developer build's end-to-end tests, run as the
@@ -66,7 +65,7 @@ build() {
 # was skipped, and why.
 suite() {
   [ "$check" = yes ] || return 0
-  build dev build/dev
+  build dev
   ${2:+$2} ctest --preset "$1" --parallel "$jobs"
   bash tools/skipped.sh build/dev
 }
@@ -220,10 +219,10 @@ inner() {
     name=rps-$version-linux-$arch
     say "$name"
     linux_facts "$arch"
-    cmake --preset "$preset" >/dev/null
     # What was installed as the build began, to which the notice holds.
+    mkdir -p "$dir"
     installed_now >"$dir/installed"
-    cmake --build "$dir" --parallel "$jobs" >/dev/null
+    build "$preset"
     stage_linux "$arch" "$dir" "$preset" "$dir/stage" "$name"
     pack "$dir/stage" "$name" tar.gz
     check_static "$dir/unpacked"
@@ -232,14 +231,14 @@ inner() {
 
   name=rps-$version-windows-x86_64
   say "$name"
-  build windows build/windows
+  build windows
   stage_windows build/windows/stage "$name"
   pack build/windows/stage "$name" zip
   suite windows-zip "bash tools/with-wine.sh"
 
   name=rps-$version-web
   say "$name"
-  build web build/web
+  build web
   stage_web build/web/stage "$name"
   pack build/web/stage "$name" zip
   # The suite plays the module that the page loads, as the zip holds it.
