@@ -147,13 +147,16 @@ web: web/node_modules/.package-lock.json
 	cd web && node --test --test-timeout=300000 --test-concurrency=$(words $(WEB_TESTS)) \
 	  $(patsubst web/%,%,$(WEB_TESTS))
 
-web-bench: web/node_modules/.package-lock.json
+# Each says what is missing before it installs the npm packages it needs.
+web-bench:
 	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
+	$(MAKE) web/node_modules/.package-lock.json
 	cd web && node bench.mjs
 
 # The site as a static host serves it, compressed copies included.
-serve-web: web/node_modules/.package-lock.json
+serve-web:
 	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
+	$(MAKE) web/node_modules/.package-lock.json
 	@echo "rps in a browser: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
 	web/node_modules/.bin/sirv build/web/site --host 127.0.0.1 --port 8000 --quiet
 
