@@ -24,12 +24,14 @@ esac
 # other users.
 umask 022
 
-# cmake --install records what it wrote in BUILD; under sudo that record is
-# given back to the build folder's owner, who could not rewrite it later.
+# Under sudo, make's build step and cmake --install's record of what it
+# wrote leave root's files in BUILD; they are given back to the owner of
+# the tree, whose own builds could not rewrite them.
+tree=$(dirname "$0")/..
 install_into() {
   DESTDIR=$1 cmake --install "$build" --prefix "$prefix"
-  if [ "$(id -u)" -eq 0 ] && [ -f "$build/install_manifest.txt" ]; then
-    chown --reference="$build" "$build/install_manifest.txt"
+  if [ "$(id -u)" -eq 0 ]; then
+    find "$build" ! -user "$(stat -c %u "$tree")" -exec chown -h --reference="$tree" {} +
   fi
 }
 
