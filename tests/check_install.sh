@@ -6,10 +6,9 @@
 # PREFIX/games and the manual page in PREFIX/share/man/man6, readable by
 # all, in folders that all can enter; uninstall must remove those two and
 # leave another program's files beside them.
-set -euo pipefail
+# shellcheck source=tests/support/check.sh
+. "$(dirname "${BASH_SOURCE[0]}")/support/check.sh"
 source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 tree=$work/tree
 mkdir "$tree"
 tar -C "$source_dir" --exclude=./build --exclude=./.git --exclude=./web/node_modules -cf - . |
@@ -18,10 +17,6 @@ tar -C "$source_dir" --exclude=./build --exclude=./.git --exclude=./web/node_mod
 unset MAKEFLAGS MFLAGS MAKELEVEL
 umask 077
 
-fail() {
-  echo "check_install: $*" >&2
-  exit 1
-}
 # Every file and link under DIR, as mode and path.
 files() { (cd "$1" && find . ! -type d -printf '%m %p\n' | sort); }
 
