@@ -1,7 +1,7 @@
 # Front door: CMake does the building, through the presets of
 # CMakePresets.json; this file only names the usual steps. What each target
 # does is the development table of HACKING.md.
-.PHONY: all play test sanitize lint install bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web release clean
+.PHONY: all play test sanitize lint install uninstall bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web release clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -66,8 +66,11 @@ lint: web/node_modules/.package-lock.json
 	cmake --preset dev $(call fresh,$(DEV_DIR)) >/dev/null
 	JOBS=$(JOBS) DEV_DIR=$(DEV_DIR) bash tools/lint.sh
 
-install: all
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+# The game in $(PREFIX)/games and its page in $(PREFIX)/share/man/man6,
+# inside DESTDIR when one is given; uninstall removes those two files.
+DESTDIR ?=
+install uninstall: all
+	DESTDIR="$(DESTDIR)" bash tools/install.sh $@ $(BUILD_DIR) "$(PREFIX)"
 
 bench: all
 	cmake --build $(BUILD_DIR) --parallel $(JOBS) --target rps_bench rps_floor peak_memory

@@ -6,16 +6,13 @@
 # A test build's tarball holds the work tree as it is; and a release
 # (tools/release.sh) of a clone with uncommitted changes is refused, saying
 # why, and with the override for a test build it refuses to sign.
-set -euo pipefail
-# git's reasons in English, as they are looked for.
-export LC_ALL=C LANGUAGE=
+# shellcheck source=tests/support/check.sh
+. "$(dirname "${BASH_SOURCE[0]}")/support/check.sh"
 tools=$1
 if ! command -v git >/dev/null; then
   echo "skipped: git is not installed"
   exit 0
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 clone=$work/clone
 mkdir -p "$clone/tools" "$clone/debian"
 cp "$tools/dist.sh" "$tools/project.sh" "$tools/release.sh" "$tools/notice.sh" "$tools/contact.sh" "$clone/tools/"
@@ -29,13 +26,9 @@ git -C "$clone" init -q
 git -C "$clone" add .
 git -C "$clone" -c user.name=test -c user.email=test@example.invalid commit -q -m test
 echo 'not committed' >"$clone/untracked"
+# shellcheck source=tools/project.sh
 version=$(cd "$clone" && . tools/project.sh && project_version)
 top=rps-$version
-
-fail() {
-  echo "$*" >&2
-  exit 1
-}
 
 # The committed files, under rps-<version>/.
 bash "$clone/tools/dist.sh" "$work/clone.tar.gz"

@@ -6,27 +6,17 @@
 # signature by the fingerprint the README names, and a failure once a byte
 # of the list changes. Before any of it, a release (tools/release.sh) with
 # SIGN= refuses a source offer's contact that no one could write to.
-set -euo pipefail
-# gpg's answers in English, as the README quotes them.
-export LC_ALL=C LANGUAGE=
+# shellcheck source=tests/support/check.sh
+. "$(dirname "${BASH_SOURCE[0]}")/support/check.sh"
 source_dir=$1
 # shellcheck source=tools/project.sh
 . "$source_dir/tools/project.sh"
-if ! command -v gpg >/dev/null; then
-  echo "check_signing: gpg is not installed (sudo apt-get install \$(tools/need release))" >&2
-  exit 1
-fi
-work=$(mktemp -d)
-cleanup() {
+command -v gpg >/dev/null || fail "check_signing: gpg is not installed (sudo apt-get install \$(tools/need release))"
+# The agents of both keyrings end before their folders go.
+stop_work() {
   for home in "$work/signer" "$work/user"; do
     GNUPGHOME=$home gpgconf --kill all 2>/dev/null || true
   done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "$*" >&2
-  exit 1
 }
 
 export GNUPGHOME=$work/signer
