@@ -1,7 +1,7 @@
 # Front door: CMake does the building, through the presets of
 # CMakePresets.json; this file only names the usual steps. What each target
 # does is the development table of HACKING.md.
-.PHONY: all play test sanitize lint install uninstall bench fuzz dist deb windows libcxx cross cross-all web web-bench serve-web release clean
+.PHONY: all play test sanitize lint install uninstall bench fuzz dist deb windows libcxx cross cross-all site web web-bench serve-web release clean
 
 MAKEFLAGS += --no-print-directory
 SHELL := bash
@@ -150,18 +150,24 @@ web: web/node_modules/.package-lock.json
 	cd web && node --test --test-timeout=300000 --test-concurrency=$(words $(WEB_TESTS)) \
 	  $(patsubst web/%,%,$(WEB_TESTS))
 
-# Each says what is missing before it installs the npm packages it needs.
+# It says what is missing before it installs the npm packages it needs.
 web-bench:
-	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
+	@[ -f build/web/site/index.html ] || { echo "no site yet: make site (or make web) first" >&2; exit 1; }
 	$(MAKE) web/node_modules/.package-lock.json
 	cd web && node bench.mjs
 
-# The site as a static host serves it, compressed copies included.
+# The page alone, for a player: built with the WebAssembly toolchain and
+# Node (tools/need site), no browsers, no tests and no npm packages.
+site:
+	$(call build,web,build/web)
+	@echo "the page is in build/web/site/; make serve-web serves it"
+
+# The site as a static host serves it, compressed copies included, with
+# Node alone (web/serve.mjs); PORT=0 takes a free port.
+PORT ?= 8000
 serve-web:
-	@[ -f build/web/site/index.html ] || { echo "no site yet: make web first" >&2; exit 1; }
-	$(MAKE) web/node_modules/.package-lock.json
-	@echo "rps in a browser: http://127.0.0.1:8000/ (Ctrl-C stops the server)"
-	web/node_modules/.bin/sirv build/web/site --host 127.0.0.1 --port 8000 --quiet
+	@[ -f build/web/site/index.html ] || { echo "no site yet: make site (or make web) first" >&2; exit 1; }
+	@node web/serve.mjs build/web/site 127.0.0.1 $(PORT)
 
 # What a release page offers, each file tested before it is listed, and
 # their checksums; SIGN=<gpg key id> signs the checksums too and writes the

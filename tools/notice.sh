@@ -187,6 +187,7 @@ included() {
 stage_linux() {
   local arch=$1 dir=$2 preset=$3 stage=$4 name=$5 cxx tools glibc libc stdcxx libgcc header features package package_version
   local source built routes recipe route snapshot="" apt="" fixes="" newest cves cve_list reach sources commands
+  local cve studied unstudied
   local foreign row line
   fresh "$stage"
   mkdir -p "$stage/$name/man" "$stage/$name/licenses"
@@ -248,8 +249,23 @@ from the source package glibc $built, whose glibc-source it builds on."
     fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has, and each archive whose licenses/README names libc6-dev:<arch>): ${cves% }." | sed 's/ $//')"
     # Which of them this very rps holds, from the map of its link.
     read -ra cve_list <<<"$cves"
-    reach=$(bash tools/glibc-cves.sh "$dir/rps.map" "${cve_list[@]}") || exit 1
-    fixes+=$'\n\n'"Which of them the code of this rps holds, as the map of its link shows:"$'\n\n'"$reach"
+    # The table tells those of Debian 12's C libraries, where releases are
+    # made; a test build elsewhere says which of its CVEs it cannot tell.
+    studied=("${cve_list[@]}")
+    unstudied=()
+    if ! on_release_system; then
+      studied=()
+      for cve in "${cve_list[@]}"; do
+        if grep -q "^$cve " tools/licenses/glibc-cves; then studied+=("$cve"); else unstudied+=("$cve"); fi
+      done
+    fi
+    if [ ${#studied[@]} -gt 0 ]; then
+      reach=$(bash tools/glibc-cves.sh "$dir/rps.map" "${studied[@]}") || exit 1
+      fixes+=$'\n\n'"Which of them the code of this rps holds, as the map of its link shows:"$'\n\n'"$reach"
+    fi
+    if [ ${#unstudied[@]} -gt 0 ]; then
+      fixes+=$'\n\n'"$(fold -s -w 76 <<<"Whether it holds the code of ${unstudied[*]} this test build does not tell: tools/licenses/glibc-cves studies the CVEs of Debian 12's C libraries, where releases are made." | sed 's/ $//')"
+    fi
   fi
   # The README's table marks with * each file whose C library lacks them,
   # as a release on Debian 12 builds them.
