@@ -81,7 +81,7 @@ RPS_DIST_UNCOMMITTED=yes bash "$clone/tools/dist.sh" "$work/uncommitted.tar.gz"
 tar -tzf "$work/uncommitted.tar.gz" | grep -v '/$' | sort >"$work/listed"
 grep -v "^$top/gone\$" "$work/expected" | cat - <(echo "$top/untracked") | sort | diff -u - "$work/listed" ||
   fail "the test build's tarball holds other files than the work tree's"
-tar -xOzf "$work/uncommitted.tar.gz" "$top/CMakeLists.txt" | grep -q 'changed, not committed' ||
+tar -xOzf "$work/uncommitted.tar.gz" "$top/CMakeLists.txt" | grep 'changed, not committed' >/dev/null ||
   fail "the test build's tarball holds the committed CMakeLists.txt, not the changed one"
 
 # release.sh refuses the clone, changed as it is now, before it writes anything.

@@ -118,8 +118,8 @@ stage_web() {
 # check_static DIR: DIR/rps needs nothing of the system: no program
 # interpreter and no shared library.
 check_static() {
-  if readelf -lW "$1/rps" | grep -q 'program interpreter' ||
-    readelf -dW "$1/rps" | grep -q '(NEEDED)'; then
+  if readelf -lW "$1/rps" | grep 'program interpreter' >/dev/null ||
+    readelf -dW "$1/rps" | grep '(NEEDED)' >/dev/null; then
     echo "release: $1/rps is not static" >&2
     exit 1
   fi
