@@ -1,0 +1,101 @@
+// The page played as people play it, in Chromium, Firefox ESR and
+// WebKitGTK: the session table on a desktop by typing, and in Chromium on
+// a phone as its keyboard sends an answer; after one visit, offline. After
+// each step the log must hold the console text byte for byte, each line
+// sent echoed where a terminal echoes it. Every test fails on a page error,
+// a console error, an HTTP error, a Content-Security-Policy violation or a
+// request that leaves the page's origin. Then what Chromium alone can
+// show: the accessibility tree, and that the page installs.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { dirname, join } from 'node:path';
+import { describeIn, engines, logShows, playSession, playTurns, sendAnswer, statusSays, waitFor, withVisitor } from './engines.mjs';
+import { hostSites, site } from './harness.mjs';
+import { AGAIN, ENDED, MENU, PAPER_WINS, sessions } from './sessions.mjs';
+
+const screenshots = dirname(site);
+const controlled = (visitor) =>
+  waitFor(visitor, () => navigator.serviceWorker.ready.then(() => Boolean(navigator.serviceWorker.controller)));
+
+for (const [name, device, scheme] of [
+  ['chromium', 'desktop', 'light'],
+  ['chromium', 'phone', 'dark'],
+  ['firefox', 'desktop', 'light'],
+  ['webkit', 'desktop', 'light'],
+]) {
+  describeIn(`in ${name} on a ${device}`, name, { scheme }, (the) => {
+
+    for (const session of sessions) {
+      test(session.name, () =>
+        withVisitor(the.engine, { device }, (visitor) =>
+          playSession(visitor, the.host.origin, session.steps, join(screenshots, `screenshot-${name}-${device}.png`)),
+        ));
+    }
+
+    if (device !== 'desktop') return;
+    test('after one visit the game loads and plays with the server gone', async () => {
+      const own = await hostSites({ '/': site });
+      try {
+        await withVisitor(the.engine, {}, async (visitor) => {
+          await visitor.goto(`${own.origin}/`);
+          await logShows(visitor, MENU);
+          assert.ok(await controlled(visitor), 'no service worker took over the page');
+          await own.offline();
+          await visitor.reload();
+          await logShows(visitor, MENU);
+          await playTurns(visitor, [['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN]], MENU);
+          await sendAnswer(visitor, '1');
+          await statusSays(visitor, ENDED);
+        });
+      } finally {
+        await own.close();
+      }
+    });
+  });
+}
+
+describeIn('in chromium, what its own interfaces show', 'chromium', {}, (the) => {
+
+  test('the answer is a labelled field that asks for a number, the help names both prompts, and the footer is a landmark outside main', () =>
+    withVisitor(the.engine, {}, async ({ page, goto }) => {
+      await goto(`${the.host.origin}/`);
+      const field = page.getByRole('textbox', { name: 'Your answer' });
+      assert.deepEqual(
+        await field.evaluate((input) => [input.inputMode, input.enterKeyHint, input.autocomplete, input.spellcheck]),
+        ['numeric', 'send', 'off', false],
+      );
+      const help = await page.locator('#hint').textContent();
+      assert.match(help, /0 for rock, 1 for paper or 2 for scissors/);
+      assert.match(help, /1 to stop or any other number to play again/);
+      assert.equal(await page.getByRole('contentinfo').count(), 1);
+      assert.equal(await page.evaluate(() => document.querySelector('footer').closest('main')), null);
+    }));
+
+  test("the accessibility tree holds the game's lines", () =>
+    withVisitor(the.engine, {}, async (visitor) => {
+      await visitor.goto(`${the.host.origin}/`);
+      await logShows(visitor, MENU);
+      await playTurns(visitor, [['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN]], MENU);
+      const tree = await visitor.page.locator('body').ariaSnapshot();
+      for (const line of ['- log "Game"', 'WELCOME TO ROCK PAPER SCISSORS GAME', 'Paper covers the rock', 'Enter Ur Choice']) {
+        assert.ok(tree.includes(line), `no "${line}" in the accessibility tree:\n${tree}`);
+      }
+    }));
+
+  test('Chromium finds the page installable', async () => {
+    // A profile of its own: a fresh context is incognito, never installable.
+    const own = await engines.chromium({ profile: true });
+    try {
+      await withVisitor(own, {}, async (visitor) => {
+        await visitor.goto(`${the.host.origin}/`);
+        await logShows(visitor, MENU);
+        assert.ok(await controlled(visitor), 'no service worker took over the page');
+        const cdp = await visitor.page.context().newCDPSession(visitor.page);
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors, []);
+      });
+    } finally {
+      await own.close();
+    }
+  });
+});
