@@ -211,8 +211,10 @@ serve-web: web/node_modules/.package-lock.json
 # What a release page offers, each file tested before it is listed, and
 # their checksums; SIGN=<gpg key id> signs the checksums too and writes the
 # key beside them as KEYS (README.md must name its fingerprint).
+# The release installs the page's npm packages itself, once nothing has
+# refused it.
 SIGN ?=
-release: web/node_modules/.package-lock.json
+release:
 	JOBS=$(JOBS) SIGN=$(SIGN) bash tools/release.sh
 
 clean:

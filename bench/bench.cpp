@@ -28,9 +28,10 @@ namespace {
 constexpr long kTimedPasses = 150000;
 constexpr long kMemoryPasses = 1000000;
 constexpr int kRounds = 7;
-// Times the floor's CPU per pass. The standard streams' sentries and flushes
-// cost the game about 1.5 times the floor; more is a regression.
-constexpr double kCpuLimit = 1.6;
+// Times the floor's CPU per pass: just above the ratios that runs on one
+// pinned core measure (HACKING.md's Benchmark), with room for their noise,
+// so that a game a quarter slower fails.
+constexpr double kCpuLimit = 1.4;
 constexpr long kMemoryTargetKib = 4096;
 
 struct Figures {
@@ -143,7 +144,7 @@ int main(int argc, char **argv) {
     report("rps", game, kTimedPasses);
     report("floor", least, kTimedPasses);
     const double ratio = static_cast<double>(game.cpu_us) / static_cast<double>(least.cpu_us);
-    std::printf("ratio  %.2f times the floor's CPU per pass (at most %.1f): %s\n", ratio, kCpuLimit,
+    std::printf("ratio  %.2f times the floor's CPU per pass (at most %.2f): %s\n", ratio, kCpuLimit,
                 ratio <= kCpuLimit ? "met" : "missed");
     if (ratio > kCpuLimit) {
       status = 1;

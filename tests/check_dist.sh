@@ -18,11 +18,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 clone=$work/clone
 mkdir -p "$clone/tools" "$clone/debian"
-cp "$tools/dist.sh" "$tools/project.sh" "$tools/release.sh" "$clone/tools/"
+cp "$tools/dist.sh" "$tools/project.sh" "$tools/release.sh" "$tools/contact.sh" "$clone/tools/"
 cp "$tools/../CMakeLists.txt" "$clone/"
-cp "$tools/../debian/changelog" "$clone/debian/"
+cp "$tools/../debian/changelog" "$tools/../debian/copyright" "$clone/debian/"
+echo 'Maintainer: the tree' >"$clone/debian/control"
 # A contact that could be reached, so that only the work tree is refused.
-echo 'Maintainer: rps test <games@rps-fixture.net>' >"$clone/debian/control"
+bash "$clone/tools/contact.sh" set 'rps test <games@rps-fixture.net>' 
 echo 'deleted later' >"$clone/gone"
 git -C "$clone" init -q
 git -C "$clone" add .
@@ -39,8 +40,8 @@ fail() {
 # The committed files, under rps-<version>/.
 bash "$clone/tools/dist.sh" "$work/clone.tar.gz"
 tar -tzf "$work/clone.tar.gz" | grep -v '/$' | sort >"$work/listed"
-printf "$top/%s\n" CMakeLists.txt debian/changelog debian/control gone tools/dist.sh tools/project.sh \
-  tools/release.sh >"$work/expected"
+printf "$top/%s\n" CMakeLists.txt debian/changelog debian/control debian/copyright gone tools/contact.sh \
+  tools/dist.sh tools/project.sh tools/release.sh >"$work/expected"
 diff -u "$work/expected" "$work/listed" || fail "the clone's tarball holds other files than the committed ones"
 
 # refused NAME REASON COMMAND...: dist.sh, run by COMMAND, fails, says
@@ -92,7 +93,7 @@ tar -xOzf "$work/uncommitted.tar.gz" "$top/CMakeLists.txt" | grep -q 'changed, n
 
 # release.sh refuses the clone, changed as it is now, before it writes anything.
 release() { (cd "$clone" && env -u SIGN -u RPS_RELEASE_UNCOMMITTED JOBS=1 "$@" bash tools/release.sh); }
-for case in 'uncommitted changes' 'RPS_RELEASE_UNCOMMITTED=yes SIGN=somekey|is not a release, and is not signed'; do
+for case in 'uncommitted changes' 'RPS_RELEASE_UNCOMMITTED=yes SIGN=somekey|would be no release, and is not signed'; do
   settings=${case%|*}
   reason=${case#*|}
   [ "$case" != "$settings" ] || settings=

@@ -41,49 +41,83 @@ echo 'rock paper scissors' >"$release/rps.txt"
 cp "$source_dir/tools/sign.sh" "$work/tree/tools/"
 cp "$source_dir/README.md" "$work/tree/README.md"
 
-# The contact, debian/control's Maintainer: release.sh with SIGN= refuses a
-# reserved domain or a no-reply address, saying why, and passes a reachable
-# one on to the key's check (which refuses the key, as the README does not
-# name it yet). The project's own contact first.
+# The contact (tools/contact.sh): an address that reaches no one, for a
+# reserved domain, no domain on the Internet or a no-reply mailbox, is
+# found so, and any other is not; the fixture's own addresses, never the
+# tree's, which a releaser changes.
 mkdir -p "$work/tree/debian"
-cp "$source_dir/tools/release.sh" "$source_dir/tools/project.sh" "$work/tree/tools/"
+cp "$source_dir/tools/release.sh" "$source_dir/tools/project.sh" "$source_dir/tools/contact.sh" "$work/tree/tools/"
 cp "$source_dir/CMakeLists.txt" "$work/tree/"
-cp "$source_dir/debian/changelog" "$work/tree/debian/"
+printf 'Source: rps\nMaintainer: rps test <games@rps-fixture.net>\n' >"$work/tree/debian/control"
+printf 'Upstream-Name: rps\nUpstream-Contact: rps test <games@rps-fixture.net>\n' >"$work/tree/debian/copyright"
+printf 'rps (1.0.0) unstable; urgency=medium\n\n  * Test.\n\n -- rps test <games@rps-fixture.net>  Tue, 22 Dec 2026 00:00:00 +0000\n' \
+  >"$work/tree/debian/changelog"
 while read -r address expected; do
-  if [ "$address" = project ]; then
-    cp "$source_dir/debian/control" "$work/tree/debian/control"
-    address=$(sed -n 's/^Maintainer: .*<\(.*\)>$/\1/p' "$work/tree/debian/control")
-  else
-    echo "Maintainer: rps test <$address>" >"$work/tree/debian/control"
-  fi
-  if (cd "$work/tree" && JOBS=1 SIGN=test@example.invalid bash tools/release.sh) >"$work/refused" 2>&1; then
-    fail "release.sh went on with SIGN= and the contact $address"
-  fi
+  said=$(bash "$work/tree/tools/contact.sh" why "$address")
   case $expected in
-    reserved) reason='is reserved for examples and tests' ;;
-    no-reply) reason='it is a no-reply address' ;;
-    reachable) reason='is not the release key that README.md names' ;;
+    reachable) [ -z "$said" ] || fail "the contact $address was found to reach no one: $said" ;;
+    *) grep -q "$expected" <<<"$said" || fail "the contact $address: no \"$expected\" in: ${said:-nothing}" ;;
   esac
-  grep -q "$reason" "$work/refused" || fail "the contact $address: no \"$reason\" in: $(cat "$work/refused")"
-  if [ "$expected" = reachable ] && grep -q 'cannot be reached' "$work/refused"; then
-    fail "the contact $address was refused: $(cat "$work/refused")"
-  fi
-  [ ! -e "$work/tree/build" ] || fail "release.sh built something before refusing the contact $address"
 done <<'EOF_CONTACTS'
-project                        reserved
-games@example.com              reserved
-games@mail.example.net         reserved
-games@rps.example              reserved
-games@host.invalid             reserved
-games@rps.test                 reserved
-games@localhost                reserved
+games@example.com              reserved for examples
+games@mail.example.net         reserved for examples
+games@EXAMPLE.org              reserved for examples
+games@rps.example              reserved for examples
+games@host.invalid             reserved as invalid
+games@rps.test                 reserved for tests
+games@localhost                reserved for this host
+games@localhost.localdomain    reserved by custom for this host
+games@rps.local                reserved for a local network
+games@home.arpa                reserved for home networks
+games@nas.home.arpa            reserved for home networks
+games@corp.internal            reserved for private networks
+games@rps.onion                reserved for Tor
+games@rps.alt                  reserved for other name systems
+games@[127.0.0.1]              is an IP address
+games@rps                      is a single name
+games                          not an email address
+@rps-fixture.net               not an email address
 noreply@rps-fixture.net        no-reply
 No-Reply@rps-fixture.net       no-reply
+no_reply@rps-fixture.net       no-reply
+no.reply@rps-fixture.net       no-reply
+DoNotReply@rps-fixture.net     no-reply
+do-not-reply@rps-fixture.net   no-reply
+noreply+games@rps-fixture.net  no-reply
 games@noreply.rps-fixture.net  no-reply
 games@rps-fixture.net          reachable
 games@examples.org             reachable
+games@example.co.uk            reachable
 games@contest.org              reachable
+noreplies@rps-fixture.net      reachable
+reply@rps-fixture.net          reachable
 EOF_CONTACTS
+
+# The three files that carry the contact are set together, and a release
+# refuses to sign while they disagree or while the contact reaches no one,
+# saying why, before it builds anything; a reachable one goes on to the
+# key's check, which refuses the key, as the README does not name it yet.
+release() { (cd "$work/tree" && JOBS=1 SIGN=test@example.invalid bash tools/release.sh) >"$work/refused" 2>&1; }
+refused() {
+  grep -q "$1" "$work/refused" || fail "$2: no \"$1\" in: $(cat "$work/refused")"
+  [ ! -e "$work/tree/build" ] || fail "release.sh built something before refusing: $2"
+}
+bash "$work/tree/tools/contact.sh" set 'rps test <noreply@rps-fixture.net>' 2>/dev/null
+[ "$(bash "$work/tree/tools/contact.sh")" = 'rps test <noreply@rps-fixture.net>' ] ||
+  fail "tools/contact.sh set left the files disagreeing: $(bash "$work/tree/tools/contact.sh" 2>&1)"
+release && fail "release.sh went on with SIGN= and a no-reply contact"
+refused 'No one could write to the source offer.s contact <noreply@rps-fixture.net>: it is a no-reply address' 'a no-reply contact'
+sed -i 's/^Upstream-Contact: .*/Upstream-Contact: rps test <games@rps-fixture.net>/' "$work/tree/debian/copyright"
+release && fail "release.sh went on with the files that carry the contact disagreeing"
+refused 'the files that carry the contact disagree' 'contacts that disagree'
+bash "$work/tree/tools/contact.sh" set 'rps test <games@rps-fixture.net>'
+release && fail "release.sh went on with a key that the README does not name"
+# shellcheck source=tools/project.sh
+if (cd "$source_dir" && . tools/project.sh && on_release_system); then
+  refused 'is not the release key that README.md names' 'a reachable contact'
+else
+  refused 'releases are made on Debian 12' 'a reachable contact, elsewhere than on Debian 12'
+fi
 
 # Refused before a release builds: a key the README does not name, and one
 # not in the keyring at all.
@@ -120,4 +154,4 @@ printf '0' >>"$release/SHA256SUMS" # one byte more
 if (cd "$release" && bash -e -c "$steps") >/dev/null 2>&1; then
   fail "a changed checksum list still verifies"
 fi
-echo "unreachable contacts refused for signing; a key not named refused; signed, verified from an empty keyring by the README's steps, and a changed list refused"
+echo "contacts that reach no one found so, and refused for signing; a key not named refused; signed, verified from an empty keyring by the README's steps, and a changed list refused"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "support/compare.h"
-#include "support/dialogue.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// One fixed session written out as literal text for each C library that
-// the game runs on (in the C library table): the computer's first four
-// choices come from that library's rand(). A change of generator, a seed,
-// or a line misspelt alike in the game and the tests fails here.
+// The sessions recorded in tests/transcripts/ for the C library that the
+// game runs on (in the C library table): the computer's choices come from
+// that library's rand(). A change of generator, a seed, or a line misspelt
+// alike in the game and the tests fails here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,17 +10,27 @@
 #include "support/c_libraries.h"
 #include "support/platform.h"
 #include "support/run.h"
+#include "support/transcripts.h"
 
 namespace {
 
 using namespace rps_test;
 
-TEST(Transcript, AFixedSessionPlaysAsWrittenOut) {
-  EXPECT_TRUE(plays(kTranscriptSession, c_library().transcript));
+TEST(Transcript, EachSessionRecordedForThisCLibraryPlaysAsRecorded) {
+  const std::string library = c_library().name;
+  bool any = false;
+  for (const Transcript &t : transcripts()) {
+    const auto output = t.outputs.find(library);
+    if (output != t.outputs.end()) {
+      any = true;
+      EXPECT_TRUE(plays_to_status(t.input, output->second, t.status)) << t.name;
+    }
+  }
+  EXPECT_TRUE(any) << "no session in tests/transcripts/ is recorded for " << library;
 }
 
-// The tests' own account of each generator agrees with the choices that its
-// transcript shows, and with those written out beside it.
+// The tests' own account of each generator agrees with the choices written
+// out beside it; transcript_data_test holds it to the recorded sessions.
 TEST(Transcript, EachGeneratorDrawsTheChoicesWrittenOut) {
   for (const CLibrary &library : c_libraries()) {
     Draws draws(library);

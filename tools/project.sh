@@ -17,6 +17,12 @@ changelog_epoch() {
   date -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -n 1)" +%s
 }
 
+# Releases are made on Debian 12: its packages install on Debian 12 and
+# later, and the README's table marks which of its archives' C libraries
+# lack security fixes. Whether this system is it.
+release_system=bookworm
+on_release_system() { [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$release_system" ]; }
+
 # Whether the Debian package PACKAGE (name or name:arch) is installed.
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'

@@ -34,6 +34,16 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export LC_ALL=C
 umask 022
 
+# A release is built with the compilers that its notices and relink recipes
+# name, g++ and the cross compilers g++-<triplet>, in the presets' own
+# folders: a CXX of the caller's (make's CXX=) other than g++ is refused,
+# and CMake is kept from reading it.
+if [ -n "${CXX:-}" ] && [ "$(realpath -e "$(command -v "$CXX")" 2>/dev/null)" != "$(realpath -e "$(command -v g++)")" ]; then
+  echo "release: CXX=$CXX: a release is built with g++ and the cross compilers g++-<triplet>, as its notices" \
+    "and relink recipes say; leave CXX unset (or g++) for make release" >&2
+  exit 1
+fi
+unset CXX RPS_BUILD_SUFFIX
 jobs=${JOBS:-$(sh tools/jobs.sh)}
 check=${RPS_RELEASE_CHECK:-yes}
 version=$(project_version)
@@ -239,7 +249,8 @@ included() {
 # the one that was installed when the build began.
 stage_linux() {
   local arch=$1 stage=$2 name=$3 cxx tools glibc libc stdcxx libgcc header features package package_version
-  local source built routes recipe route snapshot="" apt="" fixes="" newest cves sources commands foreign row
+  local source built routes recipe route snapshot="" apt="" fixes="" newest cves cve_list reach sources commands
+  local foreign row
   fresh "$stage"
   mkdir -p "$stage/$name/man" "$stage/$name/licenses"
   cp "$dir/rps" README.md LICENSE "$stage/$name/"
@@ -292,6 +303,10 @@ from the source package glibc $built, whose glibc-source it builds on."
     cves=$(zcat /usr/share/doc/libc6-dev/changelog.Debian.gz | sed -n "1,/^glibc ($built)/p" |
       grep -o 'CVE-[0-9]*-[0-9]*' | sort -u -V | tr '\n' ' ')
     fixes=$'\n\n'"$(fold -s -w 76 <<<"This C library is glibc $built, as Debian's cross toolchain for $arch has it. It lacks the security fixes of Debian's glibc since then, up to $newest (which the $host archive has, and each archive whose licenses/README names libc6-dev:<arch>): ${cves% }." | sed 's/ $//')"
+    # Which of them this very rps holds, from the map of its link.
+    read -ra cve_list <<<"$cves"
+    reach=$(bash tools/glibc-cves.sh "$dir/rps.map" "${cve_list[@]}") || exit 1
+    fixes+=$'\n\n'"Which of them the code of this rps holds, as the map of its link shows:"$'\n\n'"$reach"
   fi
   # The README's table marks with * each file whose C library lacks them,
   # as a release on Debian 12 builds them.
@@ -341,7 +356,7 @@ from the source package glibc $built, whose glibc-source it builds on."
     TOOLCHAIN="$(awk '{ printf "  %-36s %-24s %s\n", $1, $2, $4 }' <<<"$tools" | sed 's/ *$//')" \
     SOURCES="$(awk '{ print "  deb " $1 " " $2 " main" }' <<<"$sources")" \
     SNAPSHOT_SOURCES="$(awk '{ n = split($1, path, "/"); print "  deb [check-valid-until=no] https://snapshot.debian.org/archive/" path[n] "/TIME/ " $2 " main" }' <<<"$sources")" \
-    CONTACT="$(maintainer_address)" VERSION="$version" \
+    CONTACT="$(contact_address)" VERSION="$version" \
     BUILD_DIR="$dir" PRESET="$preset" RECIPE="$recipe" \
     >"$stage/$name/licenses/README"
   # Whoever runs the recipe takes the lines indented by four spaces.
@@ -379,39 +394,26 @@ check_static() {
   fi
 }
 
-# Releases are made on Debian 12: its packages install on Debian 12 and
-# later, and the README's table marks which of its archives' C libraries
-# lack security fixes.
-release_system=bookworm
-on_release_system() { [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = "$release_system" ]; }
-
-# The address of the written offer and of the package: Maintainer of
-# debian/control.
-maintainer_address() { sed -n 's/^Maintainer: .*<\(.*\)>$/\1/p' debian/control; }
-
-# unreachable ADDRESS: why no one could write to ADDRESS, when no one could:
-# a domain reserved for examples and tests, or a no-reply address.
-unreachable() {
-  local address=${1,,} domain
-  domain=${address##*@}
-  if [[ $address != *@* ]] || [ -z "${address%%@*}" ] || [ "$domain" = "$address" ]; then
-    echo "it is not an email address"
-  elif [[ .$domain. =~ \.example\. || $domain =~ (^|\.)(invalid|test|localhost)$ ]]; then
-    echo "its domain $domain is reserved for examples and tests (RFC 2606, RFC 6761) and reaches no one"
-  elif [[ $address =~ no-?reply|do-?not-?reply ]]; then
-    echo "it is a no-reply address"
-  fi
+# The address of the written offer of the source (tools/contact.sh).
+contact_address() {
+  local contact
+  contact=$(bash tools/contact.sh) || exit 1
+  contact=${contact##*<}
+  echo "${contact%>}"
 }
 
-# outer: refuses what would not be a release, packs the source tarball,
-# builds every other download from it in a new folder, and lists them.
-outer() {
-  local tree status uncommitted=no why
-  if [ -n "${SIGN:-}" ]; then
-    why=$(unreachable "$(maintainer_address)")
-    [ -z "$why" ] || fail "SIGN=: the source offer's contact, debian/control's Maintainer" \
-      "<$(maintainer_address)>, cannot be reached: $why; name a real one before signing a release"
-  fi
+# preflight: what makes this no release, one reason a line (empty for a
+# release); fails at once, before anything is built or downloaded, where a
+# release cannot go on at all. What is not a release is a test build: it
+# writes NOT-A-RELEASE beside the downloads and is not signed.
+preflight() {
+  local contact address why status
+  contact=$(bash tools/contact.sh) || exit 1
+  address=${contact##*<}
+  address=${address%>}
+  why=$(bash tools/contact.sh why "$address")
+  # The written offer of the source is worth nothing if it reaches no one.
+  [ -z "$why" ] || echo "No one could write to the source offer's contact <$address>: $why; set a real one with tools/contact.sh set (HACKING.md's Releases)."
   # What a clone holds beyond its commit never reaches the tarball; a
   # release of it would not be what its releaser built and tried.
   if [ -e .git ]; then
@@ -420,46 +422,60 @@ outer() {
       [ "${RPS_RELEASE_UNCOMMITTED:-}" = yes ] ||
         fail "the work tree has uncommitted changes; commit them, or set RPS_RELEASE_UNCOMMITTED=yes" \
           "for a test build of the work tree, which is not a release:"$'\n'"$status"
-      [ -z "${SIGN:-}" ] || fail "SIGN=: a test build of uncommitted changes is not a release, and is not signed"
-      uncommitted=yes
+      echo "A test build of uncommitted changes to $(git rev-parse HEAD)."
     fi
   fi
-  if ! on_release_system; then
-    [ -z "${SIGN:-}" ] || fail "SIGN=: a release is made on Debian 12 ($release_system), not on $distribution"
-    say "made on $distribution, not Debian 12 ($release_system): a test build, not a release (NOT-A-RELEASE)"
+  on_release_system ||
+    echo "A test build made on $distribution: releases are made on Debian 12 ($release_system), whose packages install on Debian 12 and later."
+}
+
+# outer: refuses what would not be a release, packs the source tarball,
+# builds every other download from it in a new folder, lists them, and
+# only then puts them in place of the last release: a run that fails
+# leaves that one as it was.
+outer() {
+  local tree not_a_release uncommitted=no new=$out.new
+  not_a_release=$(preflight)
+  if [ -n "$not_a_release" ]; then
+    [ -z "${SIGN:-}" ] || fail "SIGN=: this would be no release, and is not signed:"$'\n'"$not_a_release"
+    say "a test build, not a release:"$'\n'"$not_a_release"
   fi
+  [[ $not_a_release != *"uncommitted changes"* ]] || uncommitted=yes
   [ -z "${SIGN:-}" ] || bash tools/sign.sh --check "$SIGN"
+  # The page's npm packages, once nothing refused the release.
+  make --no-print-directory web/node_modules/.package-lock.json
   if [ "$check" = yes ]; then
     say "the release tools' own tests"
     bash tests/check_dist.sh tools
     bash tests/check_signing.sh .
     bash tests/check_toolchain.sh tools
+    bash tests/check_glibc_cves.sh tools
   fi
-  fresh "$out"
+  fresh "$new"
   say "source"
-  RPS_DIST_UNCOMMITTED=$uncommitted bash tools/dist.sh "$out/rps-$version.tar.gz"
+  RPS_DIST_UNCOMMITTED=$uncommitted bash tools/dist.sh "$new/rps-$version.tar.gz"
   tree=build/release-tree
   fresh "$tree"
-  tar -xzf "$out/rps-$version.tar.gz" -C "$tree"
+  tar -xzf "$new/rps-$version.tar.gz" -C "$tree"
   # The page's npm packages are no source of the game; the tree uses these.
   [ ! -d web/node_modules ] || ln -s "$PWD/web/node_modules" "$tree/rps-$version/web/node_modules"
-  RPS_RELEASE_INTO=$out bash "$tree/rps-$version/tools/release.sh"
-  # The packages and their source, where .ci/check-package finds them.
-  rm -rf build/deb
+  RPS_RELEASE_INTO=$new bash "$tree/rps-$version/tools/release.sh"
+  [ -z "$not_a_release" ] || printf '%s\n' "$not_a_release" >"$new/NOT-A-RELEASE"
+  (cd "$new" && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
+  if [ -n "${SIGN:-}" ]; then
+    bash tools/sign.sh "$new" "$SIGN"
+  fi
+  # Every file made and checked: the release, and its packages and their
+  # source where .ci/check-package finds them, take the last one's place.
+  rm -rf "$out.old" build/deb
+  [ ! -e "$out" ] || mv "$out" "$out.old"
+  mv "$new" "$out"
+  rm -rf "$out.old"
   mkdir -p build/deb
   find "$tree/rps-$version/build/deb" -maxdepth 1 -type f -exec cp -t build/deb {} +
-  {
-    [ "$uncommitted" = no ] || echo "A test build of uncommitted changes to $(git rev-parse HEAD), not a release."
-    on_release_system || echo "A test build made on $distribution, not a release: releases are made on Debian 12 ($release_system), whose packages install on Debian 12 and later."
-  } >"$out/NOT-A-RELEASE"
-  [ -s "$out/NOT-A-RELEASE" ] || rm "$out/NOT-A-RELEASE"
-  (cd "$out" && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)
-  if [ -n "${SIGN:-}" ]; then
-    bash tools/sign.sh "$out" "$SIGN"
-  fi
   say "$out:"
   (cd "$out" && ls -l)
-  [ ! -f "$out/NOT-A-RELEASE" ] || say "a test build, not a release: $(cat "$out/NOT-A-RELEASE")"
+  [ -z "$not_a_release" ] || say "a test build, not a release (NOT-A-RELEASE):"$'\n'"$not_a_release"
 }
 
 # inner: in the unpacked source tarball, every download but the tarball,

@@ -55,114 +55,18 @@ RandState glibc_unseeded() {
 // The rows, made on first use: a test's parameters, made during its file's
 // static initialisation, may need them before this file's are made.
 std::vector<CLibrary> make_rows() {
-  const std::string kMenuLines = R"(WELCOME TO ROCK PAPER SCISSORS GAME
-
-{0} ROCK
-{1} PAPER
-{2} SCISSORS
-
-ENTER YOUR CHOICE
-)";
-
-  const std::string kAgainLines = R"(DO U WANNA QUIT OR PLAY AGAIN
-press 1 to quit
-press 0 to play agin
-Enter Ur Choice
-)";
-
-  // The computer plays paper, paper, rock and paper.
-  const std::string kGlibc = kMenuLines + R"(Computer chooses paper
-user chooses rock
-paper covers the rock
-Computer has won this game
-Computer has won 1 games
-)" + kAgainLines + kMenuLines +
-                             R"(Computer chooses paper
-we both are the same
-it is a draw
-no one won the game
-)" + kAgainLines + kMenuLines +
-                             R"(Computer chooses rock
-User chooses scissors
-Rock blunts the scissors
-Computer has won this game
-Computer has won 2 games
-Computer has won 1 matches
-)" + kAgainLines + kMenuLines +
-                             R"(Computer chooses paper
-user chooses rock
-paper covers the rock
-Computer has won this game
-Computer has won 1 games
-)" + kAgainLines;
-
-  // Scissors, scissors, paper and paper.
-  const std::string kWindows = kMenuLines + R"(computer chooses scissors
-user chooses rock
-Rock blunts the scissors
-user has won this game
-User has won 1 games
-)" + kAgainLines + kMenuLines +
-                               R"(computer chooses scissors
-user chooses paper
-scissor cuts the paper
-Computer has won this game
-Computer has won 1 games
-)" + kAgainLines + kMenuLines +
-                               R"(Computer chooses paper
-user chooses scissors
-scissor cuts the paper
-user has won this game
-User has won 2 games
-User has won 1 matches
-)" + kAgainLines + kMenuLines +
-                               R"(Computer chooses paper
-user chooses rock
-paper covers the rock
-Computer has won this game
-Computer has won 1 games
-)" + kAgainLines;
-
-  // Rock, scissors, scissors and scissors.
-  const std::string kMusl = kMenuLines + R"(Computer chooses rock
-User also chooses rock
-We are both  the same chooses
-It is a draw
-no one won the game
-)" + kAgainLines + kMenuLines +
-                            R"(computer chooses scissors
-user chooses paper
-scissor cuts the paper
-Computer has won this game
-Computer has won 1 games
-)" + kAgainLines + kMenuLines +
-                            R"(computer chooses scissors
-user also chooses scissors
-we both are the same
-it is a draw
-no one won the game
-)" + kAgainLines + kMenuLines +
-                            R"(computer chooses scissors
-user chooses rock
-Rock blunts the scissors
-user has won this game
-User has won 1 games
-)" + kAgainLines;
-
   return {
       {"glibc",
        glibc_unseeded,
        glibc_rand,
        {1, 1, 0, 1, 2, 1, 1, 0, 0, 1, 2, 1},
-       kGlibc,
        "Input/output error"},
-      {"Windows",
+      {"windows",
        windows_unseeded,
        windows_rand,
        {2, 2, 1, 1, 2, 1, 0, 0, 1, 2, 2, 2},
-       kWindows,
        "Input/output error"},
-      {"musl", musl_unseeded, musl_rand, {0, 2, 2, 2, 0, 0, 0, 0, 0, 2, 0, 2}, kMusl, "I/O error"},
+      {"musl", musl_unseeded, musl_rand, {0, 2, 2, 2, 0, 0, 0, 0, 0, 2, 0, 2}, "I/O error"},
   };
 }
 
@@ -171,6 +75,15 @@ User has won 1 games
 const std::vector<CLibrary> &c_libraries() {
   static const std::vector<CLibrary> rows = make_rows();
   return rows;
+}
+
+const CLibrary *find_c_library(const std::string &name) {
+  for (const CLibrary &library : c_libraries()) {
+    if (library.name == name) {
+      return &library;
+    }
+  }
+  return nullptr;
 }
 
 Draws::Draws(const CLibrary &library) : library_(library), state_(library.unseeded()) {}

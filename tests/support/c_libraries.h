@@ -1,10 +1,9 @@
 // The C libraries whose rand() the game is tested with, one row each: the
-// generator written out, the first choices it draws, a fixed session as the
-// console shows it, and the library's words for EIO, in which they differ. The generators
-// are written here rather than taken from this process's rand(), so that a
-// change in the game's generator cannot pass unseen by changing the tests'
-// too; the transcripts are literal text, apart from the dialogue and model
-// of the test support, so that a line misspelt alike in both fails there.
+// generator written out, the first choices it draws, and the library's words
+// for EIO, in which they differ. The generators are written here rather than
+// taken from this process's rand(), so that a change in the game's generator
+// cannot pass unseen by changing the tests' too. What the game writes on each
+// library in a fixed session is recorded in tests/transcripts/ (transcripts.h).
 #ifndef RPS_TESTS_C_LIBRARIES_H
 #define RPS_TESTS_C_LIBRARIES_H
 
@@ -28,16 +27,14 @@ struct CLibrary {
   RandState (*unseeded)();             // the state before the first rand()
   std::uint32_t (*rand)(RandState &);  // one rand()
   std::vector<int> first_choices;      // rand() % 3 of the first 12 calls
-  std::string transcript;              // kTranscriptSession, as the console shows it
   const char *eio_text;                // strerror(EIO)
 };
 
-// The answers of the fixed session: rock, paper, scissors and rock again,
-// each game followed by "play again", and then a quit.
-inline const std::string kTranscriptSession = "0\n0\n1\n0\n2\n0\n0\n1\n";
-
 // Every row.
 const std::vector<CLibrary> &c_libraries();
+
+// The row named `name`, or null when there is none.
+const CLibrary *find_c_library(const std::string &name);
 
 // The computer's choices, in the order that a run draws them.
 class Draws {

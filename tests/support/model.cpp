@@ -76,17 +76,14 @@ class Answers {
   std::size_t pos_ = 0;
 };
 
-}  // namespace
-
-std::string expected_dialogue(const std::string &raw_input) {
-  const std::string input = as_read(raw_input);
+// The dialogue of `input`, as read, with the computer's choices from `draws`.
+std::string dialogue(const std::string &input, Draws draws) {
   Answers answers(input);
   std::string out;
   int user_games = 0;
   int computer_games = 0;
   int user_matches = 0;
   int computer_matches = 0;
-  Draws draws;
   for (;;) {
     const int computer = draws.next();
     out += kMenu;
@@ -117,6 +114,16 @@ std::string expected_dialogue(const std::string &raw_input) {
       return out;
     }
   }
+}
+
+}  // namespace
+
+std::string expected_dialogue(const std::string &input) {
+  return dialogue(as_read(input), Draws());
+}
+
+std::string expected_dialogue(const std::string &input, const CLibrary &library) {
+  return dialogue(input, Draws(library));
 }
 
 }  // namespace rps_test

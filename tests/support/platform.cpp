@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -109,7 +110,7 @@ const std::vector<Platform> &platforms() {
       // Wine, starting a program while other programs start and end in its
       // session, now and then ends it with status 1 before it runs.
       {"windows",
-       "Windows",
+       "windows",
        wine,
        "Wine",
        true,
@@ -133,8 +134,6 @@ const std::vector<Platform> &platforms() {
         {Need::default_sigpipe, "Node ignores SIGPIPE, so a gone reader is a write error"},
         {Need::closed_descriptors, "Node reopens a closed standard descriptor as /dev/null"},
         {Need::directory_read, "Node's WASI fails a read of a directory with EBADF"},
-        {Need::large_memory,
-         "Node 20's WASI crashes (SIGSEGV) once the module's memory has grown to some tens of MiB"},
         {Need::bounded_number_memory, kLibcxxDigits}}},
       {"qemu",
        "glibc",
@@ -201,14 +200,54 @@ bool stays_closed(int fd) {
   return ended.timed_out || !WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0;
 }
 
+// The major version of the Node on the PATH, which runs the WebAssembly
+// game, as `node --version` says it ("v24.15.0"); 0 when it says nothing.
+int node_major_version() {
+  const std::array<int, 2> out = rps_launch::open_pipe();
+  rps_launch::Spawn spawn;
+  spawn.argv = {"node", "--version"};
+  const int null = rps_launch::open_for_child("/dev/null", O_RDONLY);
+  spawn.fds = {null, out[1], rps_launch::kInherit, rps_launch::kClosed};
+  const pid_t pid = rps_launch::start(spawn);
+  close(null);
+  close(out[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10) * slowness();
+  std::string version;
+  rps_launch::read_until(out[0], version, deadline);
+  close(out[0]);
+  rps_launch::wait_until(pid, deadline);
+  return version.rfind('v', 0) == 0
+             ? static_cast<int>(std::strtol(version.c_str() + 1, nullptr, 10))
+             : 0;
+}
+
+// The Node whose WASI is known to let the module's memory grow by tens of
+// MiB, the one that make web pins. A machine's own Node, which runs the
+// tests on other CPUs or in a ctest run by hand, may be older.
+constexpr int kNodeWithLargeMemory = 24;
+
+// Why the game's memory may not grow by tens of MiB under its runner, or
+// nothing when it may: a Node older than that one may crash, as Node 20 does.
+std::string large_memory_crashes() {
+  if (platform().runner != node) {
+    return "";
+  }
+  const int major = node_major_version();
+  if (major == 0 || major >= kNodeWithLargeMemory) {
+    return "";
+  }
+  return "the Node here is version " + std::to_string(major) + ", older than " +
+         std::to_string(kNodeWithLargeMemory) +
+         ": Node 20's WASI crashes (SIGSEGV) once the module's memory has grown by tens of"
+         " MiB, and Node 24's does not";
+}
+
 }  // namespace
 
 const CLibrary &c_library() {
   const char *name = platform().c_library;
-  for (const CLibrary &library : c_libraries()) {
-    if (std::strcmp(library.name, name) == 0) {
-      return library;
-    }
+  if (const CLibrary *library = find_c_library(name)) {
+    return *library;
   }
   std::fprintf(stderr, "platform %s names no C library of the table: %s\n", platform().name, name);
   std::exit(2);
@@ -245,6 +284,12 @@ std::optional<std::string> missing(Need need) {
         return std::string("no pseudo-terminal here (") + error.what() + "): mount /dev/pts";
       }
     }();
+    if (!why.empty()) {
+      return why;
+    }
+  }
+  if (need == Need::large_memory) {
+    static const std::string why = large_memory_crashes();
     if (!why.empty()) {
       return why;
     }

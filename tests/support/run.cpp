@@ -254,10 +254,6 @@ long peak_memory_kib(int fd, Clock::time_point deadline) {
   return end != report.c_str() ? kib : -1;
 }
 
-}  // namespace
-
-namespace {
-
 // One run of the game; run_program() judges whether its runner started it.
 RunResult run_once(const std::string &input, const RunOptions &options) {
   // A child that stops reading must not kill the test with SIGPIPE. This
@@ -383,20 +379,21 @@ RunResult run_program(const std::string &input, const RunOptions &options) {
   }
 }
 
-::testing::AssertionResult plays(const std::string &input, const std::string &expected,
-                                 const RunOptions &options) {
+::testing::AssertionResult plays_to_status(const std::string &input, const std::string &expected,
+                                           int status, const RunOptions &options) {
   const RunResult run = run_program(input, options);
   if (!run.runner_failure.empty()) {
     return ::testing::AssertionFailure()
            << "the game did not run (its runner failed, as said above)";
   }
   const ::testing::AssertionResult text = same_output("expected", "output", expected, run.out);
-  if (succeeded(run) && run.err.empty() && text) {
+  const bool ended_so = run.exited && run.exit_status == status;
+  if (ended_so && run.err.empty() && text) {
     return ::testing::AssertionSuccess();
   }
   ::testing::AssertionResult failure = ::testing::AssertionFailure();
-  if (!succeeded(run)) {
-    failure << "it ended with " << run.end << ", not exit status 0\n";
+  if (!ended_so) {
+    failure << "it ended with " << run.end << ", not exit status " << status << "\n";
   }
   if (!run.err.empty()) {
     failure << "standard error: \"" << escaped(run.err) << "\"\n";

@@ -78,11 +78,18 @@ RunResult run_program(const std::string &input, const RunOptions &options = {});
 // Whether the run ended as a game should: through exit with status 0.
 inline bool succeeded(const RunResult &result) { return result.exited && result.exit_status == 0; }
 
-// Plays `input` through the game under test and checks that it succeeds,
-// writes `expected` (as this platform writes it) and nothing on standard
-// error; the failure message says each way in which it did not.
-::testing::AssertionResult plays(const std::string &input, const std::string &expected,
-                                 const RunOptions &options = {});
+// Plays `input` through the game under test and checks that it ends
+// through exit with `status`, writes `expected` (as this platform writes
+// it) and nothing on standard error; the failure message says each way in
+// which it did not.
+::testing::AssertionResult plays_to_status(const std::string &input, const std::string &expected,
+                                           int status, const RunOptions &options = {});
+
+// The same for a game that succeeds, with exit status 0.
+inline ::testing::AssertionResult plays(const std::string &input, const std::string &expected,
+                                        const RunOptions &options = {}) {
+  return plays_to_status(input, expected, 0, options);
+}
 
 }  // namespace rps_test
 
