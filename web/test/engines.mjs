@@ -27,6 +27,7 @@ import { AxeBuilder } from '@axe-core/playwright';
 import { PATIENCE, chromiumPath, closeAll, launch, quiet, until } from '../browse.mjs';
 import { NO_SESSION, hostSites, launchFirefox, site, startWebKit, startXvfb } from './harness.mjs';
 import { decodePng } from './png.mjs';
+import { askAgain } from './sessions.mjs';
 
 // Records what the page's own script cannot miss: policy violations, and
 // (where the engine reports none of them itself) errors and console errors.
@@ -458,62 +459,81 @@ export async function playTurns(visitor, turns, expected) {
   return expected;
 }
 
-// Plays a session of sessions.mjs as the visitor's device does: after each
-// step the log holds the console's text byte for byte. The axe step runs
-// where the engine has axe; the screenshot step saves one at `screenshot`.
-export async function playSession(visitor, origin, steps, screenshot) {
+// Plays a session of sessions.mjs over `played` (its recorded answers and
+// replies) as the visitor's device does: after each step the log holds the
+// console's text byte for byte. The axe step runs where the engine has axe;
+// the screenshot step saves one at `screenshot`.
+export async function playSession(visitor, origin, { answers, replies }, steps, screenshot) {
   const device = ways[visitor.device];
   let expected = '';
-  for (const [what, text = '', reply = ''] of steps) {
+  // The next recorded answer, and whether it was sent without a newline.
+  let next = 0;
+  let typed = false;
+  const reply = (count = 1) => replies.slice(next + 1, (next += count) + 1).join('');
+  for (const [what, ...args] of steps) {
     switch (what) {
       case 'start':
-        await visitor.goto(`${origin}/`);
+      case 'new-game':
+      case 'reload':
+        if (what === 'start') await visitor.goto(`${origin}/`);
+        else if (what === 'reload') await visitor.reload();
+        else await device.activate(visitor, '#new-game');
+        [expected, next, typed] = [replies[0], 0, false];
         break;
-      case 'answer':
+      case 'answer': {
+        const [text = answers[next]] = args;
         await device.send(visitor, text);
-        expected += text + '\n';
+        expected += `${text}\n${reply()}`;
+        break;
+      }
+      case 'word':
+        await device.send(visitor, args[0]);
+        expected += `${args[0]}\n${askAgain(expected)}`;
         break;
       case 'send':
-        assert.equal(await visitor.evaluate(() => document.getElementById('answer').value), text);
+        assert.equal(await visitor.evaluate(() => document.getElementById('answer').value), answers[next]);
         await device.enter(visitor);
-        expected += text + '\n';
+        expected += `${answers[next]}\n${reply()}`;
         break;
-      case 'paste':
+      case 'paste': {
+        const [count, keep] = args;
+        const block = answers.slice(next, next + count).map((answer) => `${answer}\n`).join('');
+        const text = block + (keep ? answers[next + count] : '');
         if (visitor.paste) await visitor.paste(text);
-        else await visitor.evaluate((block) => {
+        else await visitor.evaluate((pasted) => {
           const data = new DataTransfer();
-          data.setData('text/plain', block);
+          data.setData('text/plain', pasted);
           document
             .getElementById('answer')
             .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
         }, text);
-        expected += text.slice(0, text.lastIndexOf('\n') + 1);
+        expected += block + reply(count);
         break;
+      }
       case 'end':
-      case 'ctrl-d':
+      case 'ctrl-d': {
+        // Typed text goes without a newline, and the game replies to it
+        // only once the input ends; the input's end then quits at the
+        // next prompt.
+        const text = args[0] ? answers[next] : '';
         await device.fill(visitor, text);
         if (what === 'end') await device.activate(visitor, '#end-input');
         else await visitor.press('ctrl-d');
         expected += text;
+        if (!text && typed) expected += reply();
+        typed = Boolean(text);
         break;
+      }
       case 'ended': {
         const state = () => ({
           focus: document.activeElement.id,
           form: getComputedStyle(document.getElementById('play')).visibility,
           'answer disabled': document.getElementById('answer').disabled,
         });
-        await statusSays(visitor, text);
+        await statusSays(visitor, args[0]);
         assert.deepEqual(await visitor.evaluate(state), { focus: 'new-game', form: 'hidden', 'answer disabled': true });
         continue;
       }
-      case 'new-game':
-        await device.activate(visitor, '#new-game');
-        expected = '';
-        break;
-      case 'reload':
-        await visitor.reload();
-        expected = '';
-        break;
       case 'axe':
         if (visitor.axe) assert.deepEqual(await visitor.axe(), [], 'axe found accessibility violations');
         continue;
@@ -523,7 +543,6 @@ export async function playSession(visitor, origin, steps, screenshot) {
       default:
         throw new Error(`no such step: ${what}`);
     }
-    expected += reply;
     await logShows(visitor, expected);
     // Every game starts with the answer in focus, and the status empty.
     if (what === 'start' || what === 'new-game' || what === 'reload') {

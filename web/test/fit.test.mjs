@@ -9,16 +9,13 @@ import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
 import { describeIn, framePainted, logShows, playTurns, sendAnswer, statusSays, withVisitor } from './engines.mjs';
 import { site } from './harness.mjs';
-import { AGAIN, ENDED, MENU, PAPER_WINS, ROCK_WINS } from './sessions.mjs';
+import { ENDED, MENU, QUIT, askAgain, turns } from './sessions.mjs';
 
 const screenshots = dirname(site);
 
-// The turns to the end of a match, whose last turn is the longest.
-const MATCH = [
-  ['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-  ['0', MENU],
-  ['0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
-];
+// The turns to the end of the first game, whose last turn is as long as
+// any in the recorded session.
+const GAME = turns(0, 1);
 
 // What a player sees of the page: whether it scrolls sideways, every
 // control whole and on the screen's width, the field wide enough for three
@@ -81,12 +78,12 @@ const FITS = {
   'field in focus': true,
 };
 
-// Plays to the end of a match, saves a screenshot once the last turn's
+// Plays to the end of the first game, saves a screenshot once the last turn's
 // scrolling is drawn, and checks what the player sees.
 async function playsAndFits(visitor, origin, shot) {
   await visitor.goto(`${origin}/`);
   await logShows(visitor, MENU);
-  await playTurns(visitor, MATCH, MENU);
+  await playTurns(visitor, GAME, MENU);
   await visitor.evaluate(framePainted);
   await visitor.screenshot(join(screenshots, `screenshot-${shot}.png`));
   assert.deepEqual(await visitor.evaluate(seen), FITS, shot);
@@ -125,7 +122,7 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
       withVisitor(the.engine, {}, async (visitor) => {
         await visitor.goto(`${the.host.origin}/`);
         await logShows(visitor, MENU);
-        await playTurns(visitor, Array(12).fill(['rock', 'ENTER YOUR CHOICE\n']), MENU);
+        await playTurns(visitor, Array(12).fill(['rock', askAgain(MENU)]), MENU);
         assert.deepEqual(await visitor.evaluate(seen), FITS);
       }));
 
@@ -134,9 +131,9 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
         await withVisitor(the.engine, { viewport: { width, height: 700 } }, async (visitor) => {
           await visitor.goto(`${the.host.origin}/`);
           await logShows(visitor, MENU);
-          await playTurns(visitor, MATCH.slice(0, 1), MENU);
+          await playTurns(visitor, GAME, MENU);
           const during = await visitor.evaluate(layout);
-          await sendAnswer(visitor, '1');
+          await sendAnswer(visitor, QUIT);
           await statusSays(visitor, ENDED);
           assert.deepEqual(await visitor.evaluate(layout), during, `at ${width} px the page moved at the end`);
           const [status, button] = await visitor.evaluate(() =>

@@ -8,11 +8,11 @@ import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
-import { engines, logShows, playTurns, sendAnswer, waitFor, withVisitor } from './engines.mjs';
+import { engines, logShows, playTurns, waitFor, withVisitor } from './engines.mjs';
 import { closeAll, until } from '../browse.mjs';
 import { hostSites, site } from './harness.mjs';
 import { contrast, decodePng, luminance } from './png.mjs';
-import { ENDED, MENU, PAPER_WINS, AGAIN } from './sessions.mjs';
+import { ENDED, MENU, QUIT, askAgain, answers, replies, turns } from './sessions.mjs';
 
 const screenshots = dirname(site);
 
@@ -180,8 +180,7 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
           }
           assert.deepEqual(order, ['answer (ring)', 'log (ring)', 'answer (ring)', 'send (ring)', 'end-input (ring)', 'SUMMARY (ring)', 'A (ring)']);
           await visitor.focus('#answer');
-          await playTurns(visitor, [['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN]], MENU);
-          await sendAnswer(visitor, '1');
+          await playTurns(visitor, turns(0), MENU);
           await waitFor(visitor, () => document.activeElement.id === 'new-game');
           assert.equal(await ringShown(visitor), 'new-game (ring)', 'New game, focused by the page at the end');
         }));
@@ -222,7 +221,7 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
             let full;
             for (let i = 1; i <= 14; i++) {
               await visitor.evaluate(sendInFrame, { id, lines: ['rock'] });
-              full = await shows(MENU + 'rock\nENTER YOUR CHOICE\n'.repeat(i));
+              full = await shows(MENU + `rock\n${askAgain(MENU)}`.repeat(i));
             }
             assert.deepEqual([full.scrolls, full.bannerLines], [true, 1], `in the ${id} frame, beside the log's scrollbar, the banner wraps`);
             // The log's track, the most of its strip, light or dark as the page.
@@ -234,9 +233,9 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
             }
             const level = median(levels);
             assert.ok(scheme === 'dark' ? level < 0.1 : level > 0.6, `in the ${id} frame the log's scrollbar strip is of luminance ${level.toFixed(2)}`);
-            await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
-            const during = await shows(full.text + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
-            await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
+            await visitor.evaluate(sendInFrame, { id, lines: [answers[0]] });
+            const during = await shows(`${full.text}${answers[0]}\n${replies[1]}`);
+            await visitor.evaluate(sendInFrame, { id, lines: [QUIT] });
             assert.ok(await waitFor(visitor, (arg) => document.getElementById(arg).contentDocument.getElementById('status').textContent !== '', id));
             const ended = await visitor.evaluate(inFrame, id);
             assert.equal(ended.status, ENDED);

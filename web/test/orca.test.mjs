@@ -14,18 +14,11 @@ import assert from 'node:assert/strict';
 import { PATIENCE, closeAll, sleep, start, stop, until, which } from '../browse.mjs';
 import { engines, logShows } from './engines.mjs';
 import { hostSites, site, startSessionBus, startXvfb } from './harness.mjs';
-import { AGAIN, ENDED, MENU, PAPER_LOSES, PAPER_WINS, ROCK_WINS } from './sessions.mjs';
+import { ENDED, MENU, QUIT, answers, turns } from './sessions.mjs';
 
-// The answers of a game, and the lines that each brings.
-const TURNS = [
-  ['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-  ['0', MENU],
-  ['0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
-  ['0', MENU],
-  ['1', PAPER_LOSES + 'Computer has won 1 games\n' + AGAIN],
-  ['0', MENU],
-  ['1', PAPER_LOSES + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN],
-];
+// The recorded session's answers but the last, which quits, and the lines
+// that each brings.
+const TURNS = turns(0, answers.length - 1);
 
 // What Orca says of the page around the log when a window or the field
 // gains focus (late, on a busy machine; the field with what it holds by
@@ -261,7 +254,7 @@ describe('Orca', () => {
           said.push(heardTurn.length);
           assert.equal(heardTurn, flat(turn), `after the answer ${answer}, Orca said other than the turn`);
         }
-        const end = await after('1', ENDED);
+        const end = await after(QUIT, ENDED);
         assert.ok(end.includes(ENDED), `at the end Orca did not say the status: ${JSON.stringify(end)}`);
         console.log(`# Orca in ${name}, characters spoken per answer: ${said.join(', ')}`);
         assert.deepEqual(await visitor.faults(), [], 'the page had faults');

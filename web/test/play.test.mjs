@@ -9,9 +9,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
-import { describeIn, engines, logShows, playSession, playTurns, sendAnswer, statusSays, waitFor, withVisitor } from './engines.mjs';
+import { describeIn, engines, logShows, playSession, playTurns, statusSays, waitFor, withVisitor } from './engines.mjs';
 import { hostSites, site } from './harness.mjs';
-import { AGAIN, ENDED, MENU, PAPER_WINS, sessions } from './sessions.mjs';
+import { ENDED, MENU, played, replies, sessions, turns } from './sessions.mjs';
 
 const screenshots = dirname(site);
 const controlled = (visitor) =>
@@ -28,7 +28,7 @@ for (const [name, device, scheme] of [
     for (const session of sessions) {
       test(session.name, () =>
         withVisitor(the.engine, { device }, (visitor) =>
-          playSession(visitor, the.host.origin, session.steps, join(screenshots, `screenshot-${name}-${device}.png`)),
+          playSession(visitor, the.host.origin, played, session.steps, join(screenshots, `screenshot-${name}-${device}.png`)),
         ));
     }
 
@@ -43,8 +43,7 @@ for (const [name, device, scheme] of [
           await own.offline();
           await visitor.reload();
           await logShows(visitor, MENU);
-          await playTurns(visitor, [['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN]], MENU);
-          await sendAnswer(visitor, '1');
+          await playTurns(visitor, turns(0), MENU);
           await statusSays(visitor, ENDED);
         });
       } finally {
@@ -75,9 +74,11 @@ describeIn('in chromium, what its own interfaces show', 'chromium', {}, (the) =>
     withVisitor(the.engine, {}, async (visitor) => {
       await visitor.goto(`${the.host.origin}/`);
       await logShows(visitor, MENU);
-      await playTurns(visitor, [['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN]], MENU);
+      await playTurns(visitor, turns(0, 1), MENU);
       const tree = await visitor.page.locator('body').ariaSnapshot();
-      for (const line of ['- log "Game"', 'WELCOME TO ROCK PAPER SCISSORS GAME', 'Paper covers the rock', 'Enter Ur Choice']) {
+      // The game's first line, and the first and last of its first reply.
+      const turn = replies[1].split('\n');
+      for (const line of ['- log "Game"', MENU.split('\n')[0], turn[0], turn.at(-2)]) {
         assert.ok(tree.includes(line), `no "${line}" in the accessibility tree:\n${tree}`);
       }
     }));
