@@ -150,7 +150,8 @@ script = replaceOnce(script, "const VERSION = 'unbuilt';", `const VERSION = '${v
 script = replaceOnce(script, 'const FILES = {};', `const FILES = ${JSON.stringify(hashes)};`, 'sw.js');
 await writeFile(worker, script);
 
-// Compressed copies of all but the images, which are compressed already.
+// Compressed copies of all but the PNG icons, which are compressed already;
+// the SVG icon is text, and has its copies.
 for (const file of await walk(site)) {
   if (/\.png$/.test(file)) continue;
   const data = await readFile(file);
