@@ -1,5 +1,5 @@
 // The page on every size of screen a player may have: a desktop, a phone,
-// a large zoom, and a phone with its keyboard open. In each, the
+// a large zoom, large text, and a phone with its keyboard open. In each, the
 // page fits its width, every control is whole, and the lines since the
 // last answer and the field stay in view; nothing moves when a game ends.
 // In Chromium, Firefox ESR and, where its window can be that narrow,
@@ -37,7 +37,11 @@ function seen() {
     .map((control) => control.id || control.tagName);
   // The field's room for text, and three digits in its font.
   const style = getComputedStyle(field);
-  const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  // (Firefox's clientWidth of a field leaves its padding out.)
+  const room = ['borderLeftWidth', 'borderRightWidth', 'paddingLeft', 'paddingRight'].reduce(
+    (width, side) => width - parseFloat(style[side]),
+    field.getBoundingClientRect().width,
+  );
   const digits = document.createElement('span');
   Object.assign(digits.style, { font: style.font, position: 'absolute', visibility: 'hidden', whiteSpace: 'pre' });
   digits.textContent = '000';
@@ -52,10 +56,23 @@ function seen() {
   range.setEnd(turn.lastChild, turn.lastChild.length);
   const lines = range.getBoundingClientRect();
   const box = log.getBoundingClientRect();
+  // The banner, the log's first line, may wrap with large text, but only
+  // between its words.
+  const first = log.firstElementChild.firstChild;
+  const banner = first.data.slice(0, first.data.indexOf('\n'));
+  const broken = [...banner.matchAll(/\S+/g)]
+    .filter(({ 0: word, index }) => {
+      const part = document.createRange();
+      part.setStart(first, index);
+      part.setEnd(first, index + word.length);
+      return part.getClientRects().length > 1;
+    })
+    .map(({ 0: word }) => word);
   return {
     'scrolls sideways': root.scrollWidth > root.clientWidth,
     'controls cut off': cut,
     'field holds 3 digits': room >= needed,
+    "banner's words broken": broken,
     // Smaller, a phone zooms in on the field as it takes the focus.
     "field's text 16 px or more": parseFloat(style.fontSize) >= 16,
     "log's end in view": log.scrollHeight - log.scrollTop - log.clientHeight < 2,
@@ -70,6 +87,7 @@ const FITS = {
   'scrolls sideways': false,
   'controls cut off': [],
   'field holds 3 digits': true,
+  "banner's words broken": [],
   "field's text 16 px or more": true,
   "log's end in view": true,
   'lines in the log box': true,
@@ -99,6 +117,10 @@ const SCREENS = {
   'pixel-7-keyboard': { viewport: { width: 412, height: 420 }, device: 'phone', in: ['chromium'] },
   'phone-375-keyboard': { viewport: { width: 375, height: 333 }, device: 'phone', scale: 2, in: ['chromium'] },
 };
+
+// Large text, as a player sets the browser's default font size in its
+// settings, on a phone's width; MiniBrowser has no such setting.
+const TEXT_SIZES = [20, 24, 32];
 
 // Where every part of the page is, to the pixel.
 const layout = () =>
@@ -144,4 +166,15 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
       }
     });
   });
+}
+
+for (const name of ['chromium', 'firefox']) {
+  for (const fontSize of TEXT_SIZES) {
+    describeIn(`in ${name} with text of ${fontSize} px`, name, { fontSize }, (the) => {
+      test('at 320 px the page fits its width, every control is whole, the field holds 3 digits and the banner breaks only between words', () =>
+        withVisitor(the.engine, { viewport: { width: 320, height: 568 } }, (visitor) =>
+          playsAndFits(visitor, the.host.origin, `text-${fontSize}-${name}`),
+        ));
+    });
+  }
 }
