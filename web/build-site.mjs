@@ -110,6 +110,7 @@ await writeFile(
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src 'self'">
+<meta name="color-scheme" content="light dark">
 <title>rps: licences</title>
 <link rel="icon" href="../favicon.svg" type="image/svg+xml">
 </head>

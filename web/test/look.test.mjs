@@ -185,6 +185,27 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
           assert.equal(await ringShown(visitor), 'new-game (ring)', 'New game, focused by the page at the end');
         }));
 
+      test("the page's theme colour is its background's, and the Licences page is in the scheme's colours", () =>
+        withVisitor(engine, {}, async (visitor) => {
+          const rgb = (colour) =>
+            colour.startsWith('#') ? [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16)) : colour.match(/[\d.]+/g).slice(0, 3).map(Number);
+          await visitor.goto(`${host.origin}/`);
+          await logShows(visitor, MENU);
+          const [theme, page] = await visitor.evaluate(() => [
+            [...document.querySelectorAll('meta[name="theme-color"]')].find((meta) => !meta.media || matchMedia(meta.media).matches)?.content,
+            getComputedStyle(document.body).backgroundColor,
+          ]);
+          assert.deepEqual(rgb(theme ?? '#'), rgb(page), "the theme colour is not the page's background");
+          // The Licences page has no style sheet: its canvas, as drawn, and
+          // its text are the browser's own colours for the scheme.
+          await visitor.goto(`${host.origin}/licenses/`);
+          await waitFor(visitor, () => document.readyState === 'complete');
+          const canvas = luminance(decodePng(await visitor.screenshot()).at(3, 3));
+          const text = luminance(rgb(await visitor.evaluate(() => getComputedStyle(document.body).color)));
+          assert.ok(scheme === 'dark' ? canvas < 0.1 : canvas > 0.6, `the Licences page's background is of luminance ${canvas.toFixed(2)}`);
+          assert.ok(contrast(canvas, text) >= 4.5, `the Licences page's text is at contrast ${contrast(canvas, text).toFixed(1)}`);
+        }));
+
       // Past either end the focus goes on, out of the page or round to its
       // other end as the engine has it; each time in a fresh window, since
       // one that the focus has left takes no more keys.
