@@ -1,5 +1,5 @@
 // The page where things are not as usual, in each engine that can be set
-// up so: a load of the game's file that fails, a browser without
+// up so: a load of the game's file that fails in each way, a browser without
 // WebAssembly or without JavaScript, and the page opened from a file. Each
 // says what is wrong in words, and what to do.
 import { test } from 'node:test';
@@ -14,23 +14,36 @@ const focused = () => document.activeElement.id;
 for (const name of ['chromium', 'firefox', 'webkit']) {
   describeIn(`in ${name}`, name, {}, (the) => {
 
-    test('a failed load says so, and Try again takes the focus and then starts the game', async () => {
-      const visitor = await the.engine.visitor();
-      try {
-        the.host.refuse(MODULE);
-        await visitor.goto(`${the.host.origin}/`);
-        await statusSays(visitor, 'The game could not be loaded: the connection failed. Check that you are online, then try again.');
-        assert.equal(await visitor.evaluate(focused), 'retry');
-        the.host.refuse(null);
-        await visitor.press('Enter');
-        await logShows(visitor, MENU);
-        assert.equal(await visitor.evaluate(focused), 'answer');
-        assert.equal(await visitor.evaluate(() => document.getElementById('status').textContent), '');
-      } finally {
-        the.host.refuse(null);
-        await visitor.close();
-      }
-    });
+    // Each way the game's file can fail to come: what the status says, and
+    // whether Try again reloads the page (a file that is not there) or
+    // fetches the file again.
+    for (const [status, says, reloads] of [
+      [0, 'The game could not be loaded: the connection failed. Check that you are online, then try again.', false],
+      [404, 'The game could not be loaded: the server has no file of it (404 Not Found), as when the site was updated after this page loaded. Try again reloads the page; if the game still does not load, the site lacks its file: tell whoever runs it.', true],
+      [403, 'The game could not be loaded: the server refused it (403 Forbidden). Tell whoever runs the site; trying again will not help until they mend it.', false],
+      [503, 'The game could not be loaded: the server failed (503 Service Unavailable). Try again in a moment.', false],
+    ]) {
+      test(`a load that ${status ? `the server answers ${status}` : 'loses its connection'} says so, and Try again takes the focus and then starts the game`, async () => {
+        const visitor = await the.engine.visitor();
+        try {
+          the.host.refuse(MODULE, status);
+          await visitor.goto(`${the.host.origin}/`);
+          await waitFor(visitor, () => document.getElementById('status').textContent);
+          assert.equal(await visitor.evaluate(() => document.getElementById('status').textContent), says);
+          assert.equal(await visitor.evaluate(focused), 'retry');
+          await visitor.evaluate(() => (globalThis.rpsBeforeRetry = true));
+          the.host.refuse(null);
+          await visitor.press('Enter');
+          await logShows(visitor, MENU);
+          assert.equal(await visitor.evaluate(focused), 'answer');
+          assert.equal(await visitor.evaluate(() => document.getElementById('status').textContent), '');
+          assert.equal(await visitor.evaluate(() => !globalThis.rpsBeforeRetry), reloads, reloads ? 'Try again did not reload the page' : 'Try again reloaded the page');
+        } finally {
+          the.host.refuse(null);
+          await visitor.close();
+        }
+      });
+    }
   });
 }
 
