@@ -59,8 +59,10 @@ let page = await source('index.html');
 page = replaceOnce(page, 'href="style.css"', `href="${names.style}"`, 'index.html');
 page = replaceOnce(page, 'src="main.js"', `src="${names.main}"`, 'index.html');
 await writeFile(join(site, 'index.html'), page);
+const notFound = replaceOnce(await source('404.html'), 'href="style.css"', `href="${names.style}"`, '404.html');
+await writeFile(join(site, '404.html'), notFound);
 for (const file of await readdir(pages)) {
-  if (['index.html', 'main.js', 'wasi.js', 'style.css'].includes(file)) continue;
+  if (['index.html', '404.html', 'main.js', 'wasi.js', 'style.css'].includes(file)) continue;
   if (file.endsWith('.js')) await writeFile(join(site, file), await source(file));
   else await copyFile(join(pages, file), join(site, file));
 }

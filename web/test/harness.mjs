@@ -59,14 +59,22 @@ export async function hostSites(copies, mode = 'fresh') {
     let file = resolve(root, '.' + sep + path.slice(prefix.length));
     if (path.endsWith('/')) file = join(file, 'index.html');
     let info = file.startsWith(root) ? await stat(file).catch(() => null) : null;
-    if (!info?.isFile()) return response.writeHead(404).end();
+    // An address that holds nothing gets the copy's 404.html, where it has
+    // one, as static hosts send it.
+    let status = 200;
+    if (!info?.isFile()) {
+      file = join(root, '404.html');
+      info = await stat(file).catch(() => null);
+      if (!info?.isFile()) return response.writeHead(404).end();
+      status = 404;
+    }
     const page = file.endsWith('index.html');
     const written = mode === 'fresh' || (mode === 'old-but-page' && page) ? Date.now() : dated.get(prefix);
     const modified = new Date(Math.floor(written / 1000) * 1000);
     const headers = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Last-Modified': modified.toUTCString() };
     if (mode === 'max-age') headers['Cache-Control'] = 'max-age=600';
     const since = Date.parse(request.headers['if-modified-since'] ?? '');
-    if (since >= modified.getTime()) return response.writeHead(304, headers).end();
+    if (status === 200 && since >= modified.getTime()) return response.writeHead(304, headers).end();
     // The build's compressed copy, where the browser takes it.
     const accepted = request.headers['accept-encoding'] ?? '';
     for (const [encoding, ending] of [['br', '.br'], ['gzip', '.gz']]) {
@@ -77,7 +85,7 @@ export async function hostSites(copies, mode = 'fresh') {
         break;
       }
     }
-    response.writeHead(200, { ...headers, 'Content-Length': info.size });
+    response.writeHead(status, { ...headers, 'Content-Length': info.size });
     if (request.method === 'HEAD') return response.end();
     createReadStream(file).pipe(response);
   });

@@ -53,6 +53,56 @@ for (const [name, device, scheme] of [
   });
 }
 
+// What the page at an address shows of the site's not-found page: its
+// heading and style (the game's heading size, not a browser's default), and
+// where its link leads.
+const notFoundPage = () =>
+  document.readyState === 'complete' && {
+    heading: document.querySelector('h1')?.textContent,
+    'heading size': getComputedStyle(document.querySelector('h1') ?? document.body).fontSize,
+    link: document.querySelector('main a')?.href,
+  };
+
+// An address under the site that holds nothing, on a first visit (the
+// host's 404.html, as static hosts send it; its links name the host's
+// root, so only a site there), after one visit and once offline (the
+// service worker's, for the site's folder): each the styled not-found
+// page, whose link leads to the game; offline, the link plays.
+for (const name of ['chromium', 'firefox', 'webkit']) {
+  describeIn(`in ${name}, an address that holds nothing`, name, {}, (the) => {
+    for (const folder of ['/', '/rps/']) {
+      test(`shows the not-found page with a link to the game, online and offline, for a site at ${folder}`, async () => {
+        const own = await hostSites({ [folder]: site });
+        try {
+          // The address's own 404, and Chromium's console line for it, are
+          // what the test asks for; any other file's 404 is still a fault.
+          const allow = /^404: .*\/nothing\/|^console error: Failed to load resource: the server responded with a status of 404/;
+          await withVisitor(the.engine, { allow }, async (visitor) => {
+            const game = `${own.origin}${folder}`;
+            const expected = { heading: 'Page not found', 'heading size': '24px', link: game };
+            if (folder === '/') {
+              await visitor.goto(`${game}nothing/here/`);
+              assert.deepEqual(await waitFor(visitor, notFoundPage), expected, 'on a first visit');
+            }
+            await visitor.goto(game);
+            await logShows(visitor, MENU);
+            assert.ok(await controlled(visitor), 'no service worker took over the page');
+            await visitor.goto(`${game}nothing/here/`);
+            assert.deepEqual(await waitFor(visitor, notFoundPage), expected, 'after a visit');
+            await own.offline();
+            await visitor.goto(`${game}nothing/else`);
+            assert.deepEqual(await waitFor(visitor, notFoundPage), expected, 'offline');
+            await visitor.click('main a');
+            await logShows(visitor, MENU);
+          });
+        } finally {
+          await own.close();
+        }
+      });
+    }
+  });
+}
+
 describeIn('in chromium, what its own interfaces show', 'chromium', {}, (the) => {
 
   test('the answer is a labelled field that asks for a number, the help names both prompts, and the footer is a landmark outside main', () =>
