@@ -56,7 +56,7 @@ try {
     const page = await context.newPage();
     await page.addInitScript(() => {
       new MutationObserver((_, observer) => {
-        if (document.getElementById('log')?.textContent.startsWith('WELCOME')) {
+        if (document.getElementById('log')?.textContent) {
           window.rpsBanner = performance.now();
           observer.disconnect();
         }

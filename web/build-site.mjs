@@ -59,8 +59,10 @@ let page = await source('index.html');
 page = replaceOnce(page, 'href="style.css"', `href="${names.style}"`, 'index.html');
 page = replaceOnce(page, 'src="main.js"', `src="${names.main}"`, 'index.html');
 await writeFile(join(site, 'index.html'), page);
+const notFound = replaceOnce(await source('404.html'), 'href="style.css"', `href="${names.style}"`, '404.html');
+await writeFile(join(site, '404.html'), notFound);
 for (const file of await readdir(pages)) {
-  if (['index.html', 'main.js', 'wasi.js', 'style.css'].includes(file)) continue;
+  if (['index.html', '404.html', 'main.js', 'wasi.js', 'style.css'].includes(file)) continue;
   if (file.endsWith('.js')) await writeFile(join(site, file), await source(file));
   else await copyFile(join(pages, file), join(site, file));
 }
@@ -110,6 +112,7 @@ await writeFile(
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; img-src 'self'">
+<meta name="color-scheme" content="light dark">
 <title>rps: licences</title>
 <link rel="icon" href="../favicon.svg" type="image/svg+xml">
 </head>
@@ -150,7 +153,8 @@ script = replaceOnce(script, "const VERSION = 'unbuilt';", `const VERSION = '${v
 script = replaceOnce(script, 'const FILES = {};', `const FILES = ${JSON.stringify(hashes)};`, 'sw.js');
 await writeFile(worker, script);
 
-// Compressed copies of all but the images, which are compressed already.
+// Compressed copies of all but the PNG icons, which are compressed already;
+// the SVG icon is text, and has its copies.
 for (const file of await walk(site)) {
   if (/\.png$/.test(file)) continue;
   const data = await readFile(file);

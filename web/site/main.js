@@ -206,9 +206,21 @@ async function load() {
     return failed('The game could not be loaded: the connection failed. Check that you are online, then try again.');
   }
   if (!response.ok) {
-    return failed(
-      `The game could not be loaded: the server answered ${response.status} ${response.statusText}. Try again in a moment.`,
-    );
+    const answered = `${response.status} ${response.statusText}`.trim();
+    // A file that is not there will not come by asking again: an update of
+    // the site since this page loaded renames it, and a reload finds the new name.
+    if (response.status === 404 || response.status === 410) {
+      reloadToRetry = true;
+      return failed(
+        `The game could not be loaded: the server has no file of it (${answered}), as when the site was updated after this page loaded. Try again reloads the page; if the game still does not load, the site lacks its file: tell whoever runs it.`,
+      );
+    }
+    if (response.status < 500) {
+      return failed(
+        `The game could not be loaded: the server refused it (${answered}). Tell whoever runs the site; trying again will not help until they mend it.`,
+      );
+    }
+    return failed(`The game could not be loaded: the server failed (${answered}). Try again in a moment.`);
   }
   try {
     return await WebAssembly.compile(await response.arrayBuffer());
@@ -224,7 +236,9 @@ function failed(text) {
 }
 
 let module = null;
+let reloadToRetry = false;
 async function start() {
+  if (reloadToRetry) return location.reload();
   rounds++;
   status.textContent = '';
   setPlaying(false, null);

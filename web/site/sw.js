@@ -46,22 +46,33 @@ self.addEventListener('activate', (event) => {
   );
 });
 
-// The page from the network, and from the cache when that fails; every
-// other file from the cache first.
+// The site's page for an address that holds nothing, with status 404 and
+// its links resolved against the worker's scope, whatever the address.
+async function notFound(cache) {
+  const page = await cache.match('404.html');
+  if (!page) return undefined;
+  const text = (await page.text()).replace('<base href="/">', `<base href="${self.registration.scope}">`);
+  return new Response(text, { status: 404, statusText: 'Not Found', headers: { 'Content-Type': 'text/html;charset=utf-8' } });
+}
+
+// A page from the network, and from the cache when that fails; an address
+// that holds nothing, on the server or in the cache, gets the not-found
+// page rather than another page. Every other file from the cache first.
 async function answer(request) {
   const cache = await caches.open(CACHE);
   if (request.mode === 'navigate') {
+    let response;
     try {
-      return await fetch(request.url, { cache: 'no-store', credentials: 'same-origin' });
+      response = await fetch(request.url, { cache: 'no-store', credentials: 'same-origin' });
     } catch (error) {
       const folder = request.url.replace(/[?#].*/, '').endsWith('/');
-      const page =
+      response =
         (await cache.match(request, { ignoreSearch: true })) ??
         (folder ? await cache.match(new URL('index.html', request.url)) : undefined) ??
-        (await cache.match('./'));
-      if (page) return page;
-      throw error;
+        (await notFound(cache));
+      if (!response) throw error;
     }
+    return response.status === 404 ? ((await notFound(cache)) ?? response) : response;
   }
   return (await cache.match(request, { ignoreSearch: true })) ?? fetch(request);
 }

@@ -34,39 +34,58 @@ const TYPES = {
 //   'max-age': Cache-Control: max-age=600, as project-page hosts send;
 //   'old': only Last-Modified, each build's files a day older than the next's;
 //   'old-but-page': the same, with index.html just written.
-// It answers If-Modified-Since with 304 as such hosts do. `copies` maps a
-// path under the origin ('/' or '/rps/') to a site's folder; deploy() puts
-// another build in one's place; offline() cuts every connection, as a lost
-// network does, until online().
+// It answers If-Modified-Since with 304 as such hosts do, and sends the
+// build's brotli or gzip copy of a file to a browser that takes it.
+// `copies` maps a path under the origin ('/' or '/rps/') to a site's
+// folder; deploy() puts another build in one's place; offline() cuts every
+// connection, as a lost network does, until online();
+// refuse(pattern, status) answers each path that matches with that status,
+// or cuts its connection when the status is 0, until refuse(null).
 export async function hostSites(copies, mode = 'fresh') {
   const sites = new Map(Object.entries(copies));
   const day = 24 * 3600 * 1000;
   const start = Date.now();
   let deploys = 0;
   const dated = new Map([...sites.keys()].map((prefix) => [prefix, start - 2 * day]));
+  let refused = null;
   const server = createHttpServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    if (refused?.pattern.test(path)) {
+      return refused.status ? response.writeHead(refused.status).end() : request.socket.destroy();
+    }
     const prefix = [...sites.keys()].sort((a, b) => b.length - a.length).find((p) => path.startsWith(p));
     if (!prefix) return response.writeHead(404).end();
     const root = resolve(sites.get(prefix));
     let file = resolve(root, '.' + sep + path.slice(prefix.length));
-    if (!file.startsWith(root)) return response.writeHead(404).end();
     if (path.endsWith('/')) file = join(file, 'index.html');
-    let info;
-    try {
-      info = await stat(file);
-    } catch {
-      return response.writeHead(404).end();
+    let info = file.startsWith(root) ? await stat(file).catch(() => null) : null;
+    // An address that holds nothing gets the copy's 404.html, where it has
+    // one, as static hosts send it.
+    let status = 200;
+    if (!info?.isFile()) {
+      file = join(root, '404.html');
+      info = await stat(file).catch(() => null);
+      if (!info?.isFile()) return response.writeHead(404).end();
+      status = 404;
     }
-    if (!info.isFile()) return response.writeHead(404).end();
     const page = file.endsWith('index.html');
     const written = mode === 'fresh' || (mode === 'old-but-page' && page) ? Date.now() : dated.get(prefix);
     const modified = new Date(Math.floor(written / 1000) * 1000);
     const headers = { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Last-Modified': modified.toUTCString() };
     if (mode === 'max-age') headers['Cache-Control'] = 'max-age=600';
     const since = Date.parse(request.headers['if-modified-since'] ?? '');
-    if (since >= modified.getTime()) return response.writeHead(304, headers).end();
-    response.writeHead(200, { ...headers, 'Content-Length': info.size });
+    if (status === 200 && since >= modified.getTime()) return response.writeHead(304, headers).end();
+    // The build's compressed copy, where the browser takes it.
+    const accepted = request.headers['accept-encoding'] ?? '';
+    for (const [encoding, ending] of [['br', '.br'], ['gzip', '.gz']]) {
+      const copy = accepted.includes(encoding) && (await stat(file + ending).catch(() => null));
+      if (copy) {
+        [file, info] = [file + ending, copy];
+        Object.assign(headers, { 'Content-Encoding': encoding, Vary: 'Accept-Encoding' });
+        break;
+      }
+    }
+    response.writeHead(status, { ...headers, 'Content-Length': info.size });
     if (request.method === 'HEAD') return response.end();
     createReadStream(file).pipe(response);
   });
@@ -92,6 +111,9 @@ export async function hostSites(copies, mode = 'fresh') {
     offline() {
       down = true;
       cut();
+    },
+    refuse(pattern, status = 0) {
+      refused = pattern && { pattern, status };
     },
     online() {
       down = false;

@@ -11,20 +11,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { PATIENCE, closeAll, launch, sleep, start, stop, until, which } from '../browse.mjs';
-import { hostSites, launchFirefox, site, startSessionBus, startXvfb } from './harness.mjs';
-import { AGAIN, ENDED, MENU, PAPER_LOSES, PAPER_WINS, ROCK_WINS } from './sessions.mjs';
+import { PATIENCE, closeAll, sleep, start, stop, until, which } from '../browse.mjs';
+import { engines, logShows } from './engines.mjs';
+import { hostSites, site, startSessionBus, startXvfb } from './harness.mjs';
+import { ENDED, MENU, QUIT, answers, turns } from './sessions.mjs';
 
-// The answers of a game, and the lines that each brings.
-const TURNS = [
-  ['1', PAPER_WINS + 'User has won 1 games\n' + AGAIN],
-  ['0', MENU],
-  ['0', ROCK_WINS + 'User has won 2 games\nUser has won 1 matches\n' + AGAIN],
-  ['0', MENU],
-  ['1', PAPER_LOSES + 'Computer has won 1 games\n' + AGAIN],
-  ['0', MENU],
-  ['1', PAPER_LOSES + 'Computer has won 2 games\nComputer has won 1 matches\n' + AGAIN],
-];
+// The recorded session's answers but the last, which quits, and the lines
+// that each brings.
+const TURNS = turns(0, answers.length - 1);
 
 // What Orca says of the page around the log when a window or the field
 // gains focus (late, on a busy machine; the field with what it holds by
@@ -174,17 +168,11 @@ async function quiet(orca) {
   }, 'Orca falling quiet for a second');
 }
 
+// Each browser as the desktop a screen reader user has: a window on
+// Orca's display, with accessibility on.
 const browsers = {
-  chromium: async (env) => {
-    const browser = await launch(['--force-renderer-accessibility'], { headless: false, env });
-    const page = await browser.newPage();
-    return { page, close: () => browser.close() };
-  },
-  firefox: async (env) => {
-    const browser = await launchFirefox({ headless: false, env });
-    const page = await browser.newPage();
-    return { page, close: () => browser.close() };
-  },
+  chromium: (env) => engines.chromium({ headless: false, env, args: ['--force-renderer-accessibility'] }),
+  firefox: (env) => engines.firefox({ headless: false, env }),
 };
 
 describe('Orca', () => {
@@ -196,14 +184,15 @@ describe('Orca', () => {
   });
   after(() => closeAll(() => orca?.close(), () => host?.close()));
 
-  for (const [name, open] of Object.entries(browsers)) {
+  for (const [name, launchBrowser] of Object.entries(browsers)) {
     test(`in ${name}, each answer's turn is spoken once, in order, and the end's status`, async () => {
-      const { page, close } = await open(orca.env);
+      const engine = await launchBrowser(orca.env);
+      const visitor = await engine.visitor();
       try {
         const [before, beforeFocus] = [(await orca.spoken()).length, (await orca.focused()).length];
-        await page.goto(`${host.origin}/`);
-        await until(async () => (await page.evaluate(() => document.getElementById('log').textContent)) === MENU, 'the game starting');
-        await page.focus('#answer');
+        await visitor.goto(`${host.origin}/`);
+        await logShows(visitor, MENU);
+        await visitor.focus('#answer');
         // Orca presents the page and takes the focused field as its focus
         // (Orca 48 in Chromium at times without a word: when the field had
         // the focus before Orca handled the document's, or Chromium
@@ -228,14 +217,14 @@ describe('Orca', () => {
         // it is one that Orca passes over, and a focus that leaves and comes
         // back at once is none in Chromium.
         const onField = async () =>
-          (await page.evaluate(() => document.activeElement?.id)) === 'answer' &&
+          (await visitor.evaluate(() => document.activeElement?.id)) === 'answer' &&
           /\bentry\b.*\bYour answer\b/.test((await orca.focused()).at(-1) ?? '');
         await until(async () => {
           await quiet(orca);
           if (await onField()) return true;
-          await page.focus('#send');
+          await visitor.focus('#send');
           await quiet(orca);
-          await page.focus('#answer');
+          await visitor.focus('#answer');
           return false;
         }, "the field holding the focus, the page's and Orca's, with Orca quiet");
         const said = [];
@@ -244,8 +233,8 @@ describe('Orca', () => {
         // (or as long as a slow machine needs has passed) and then a
         // moment's quiet; the keys' echo and the page around the log left out.
         const after = async (answer, expected) => {
-          await page.keyboard.type(answer);
-          await page.keyboard.press('Enter');
+          await visitor.type(answer);
+          await visitor.press('Enter');
           let now = [];
           for (let waited = 0; waited < PATIENCE && !flat(now.join(' ')).includes(flat(expected)); waited += 100) {
             await sleep(100);
@@ -265,11 +254,12 @@ describe('Orca', () => {
           said.push(heardTurn.length);
           assert.equal(heardTurn, flat(turn), `after the answer ${answer}, Orca said other than the turn`);
         }
-        const end = await after('1', ENDED);
+        const end = await after(QUIT, ENDED);
         assert.ok(end.includes(ENDED), `at the end Orca did not say the status: ${JSON.stringify(end)}`);
         console.log(`# Orca in ${name}, characters spoken per answer: ${said.join(', ')}`);
+        assert.deepEqual(await visitor.faults(), [], 'the page had faults');
       } finally {
-        await close();
+        await closeAll(() => visitor.close(), () => engine.close());
       }
     });
   }

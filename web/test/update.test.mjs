@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { engines, logShows, waitFor } from './engines.mjs';
 import { closeAll } from '../browse.mjs';
 import { buildAnother, hostSites, site } from './harness.mjs';
-import { AGAIN, MENU, PAPER_WINS } from './sessions.mjs';
+import { MENU, answers, turnsText } from './sessions.mjs';
 
 // The hashed file names of a build: its scripts and style sheet.
 const hashedNames = async (folder) =>
@@ -115,9 +115,9 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
           await visitor.goto(`${host.origin}${copy}`);
           await logShows(visitor, MENU);
           assert.equal(whose(await visitor.evaluate(loaded)), build, `${copy} runs its own build`);
-          await visitor.type('1');
+          await visitor.type(answers[0]);
           await visitor.press('Enter');
-          await logShows(visitor, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
+          await logShows(visitor, turnsText(0, 1));
         }
         if (visitor.page?.context) {
           // Chromium's app id of each copy: its own path, so both install.

@@ -1,89 +1,32 @@
-// The session table in Firefox ESR and WebKitGTK, as browser.test.mjs plays
-// it in Chromium: the log's text after every step, New game, a reload,
-// offline play after one visit, and no page error, console error, policy
-// violation or HTTP error. Then, in all three engines and both colour
-// schemes, what each engine draws its own way: the focus ring, the log at
-// 320 px and at 400% zoom, and its scrollbar.
+// What each engine draws its own way, in Chromium, Firefox ESR and
+// WebKitGTK, in both colour schemes: the focus ring of each control
+// however the focus moved there, and the order Tab and Shift+Tab take;
+// the log at 320 px and at 400% zoom, its banner on one line, and its
+// scrollbar in the scheme's colours.
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { dirname, join } from 'node:path';
-import { engines, logShows, playSession, waitFor } from './engines.mjs';
+import { engines, logShows, playTurns, waitFor, withVisitor } from './engines.mjs';
 import { closeAll, until } from '../browse.mjs';
 import { hostSites, site } from './harness.mjs';
-import { decodePng, luminance } from './png.mjs';
-import { ENDED, MENU, PAPER_WINS, sessions, AGAIN } from './sessions.mjs';
+import { contrast, decodePng, luminance } from './png.mjs';
+import { ENDED, MENU, QUIT, askAgain, answers, replies, turns } from './sessions.mjs';
 
 const screenshots = dirname(site);
 
-for (const name of ['firefox', 'webkit']) {
-  describe(`in ${name}`, () => {
-    let engine;
-    let host;
-    before(async () => {
-      engine = await engines[name]();
-      host = await hostSites({ '/': site });
-    });
-    after(() => closeAll(() => engine?.close(), () => host?.close()));
-
-    for (const session of sessions) {
-      test(session.name, async () => {
-        const visitor = await engine.visitor();
-        try {
-          await playSession(visitor, host.origin, session.steps, join(screenshots, `screenshot-${name}.png`));
-          assert.deepEqual(await visitor.faults(), [], 'the page had faults');
-        } finally {
-          await visitor.close();
-        }
-      });
-    }
-
-    test('after one visit the game loads and plays with the server gone', async () => {
-      const own = await hostSites({ '/': site });
-      let visitor;
-      try {
-        visitor = await engine.visitor();
-        await visitor.goto(`${own.origin}/`);
-        await logShows(visitor, MENU);
-        const kept = await waitFor(visitor, () => navigator.serviceWorker.ready.then(() => Boolean(navigator.serviceWorker.controller)));
-        assert.ok(kept, 'no service worker took over the page');
-        await own.offline();
-        await visitor.reload();
-        await logShows(visitor, MENU);
-        await visitor.type('1');
-        await visitor.press('Enter');
-        await logShows(visitor, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
-        await visitor.type('1');
-        await visitor.press('Enter');
-        assert.ok(await waitFor(visitor, (said) => document.getElementById('status').textContent === said, ENDED));
-        assert.deepEqual(await visitor.faults(), [], 'the page had faults');
-      } finally {
-        await closeAll(() => visitor?.close(), () => own.close());
-      }
-    });
-  });
-}
-
-// The focused element, and whether it shows a ring that is seen: :focus
-// matches (the window has the keyboard), an outline of 2 px or more, at
-// 3:1 or more against the page (WCAG's contrast for what is not text); and
-// where that ring is drawn, for ringDrawn() to look at.
+// The focused element, what its outline is, and where that ring is drawn,
+// for ringName() and ringDrawn() to judge.
 function focusRing() {
   const element = document.activeElement;
   const style = getComputedStyle(element);
-  const rgb = (colour) => colour.match(/[\d.]+/g).slice(0, 3).map(Number);
-  const lum = (colour) => {
-    const linear = (v) => (v / 255 <= 0.04045 ? v / 255 / 12.92 : ((v / 255 + 0.055) / 1.055) ** 2.4);
-    const [r, g, b] = rgb(colour).map(linear);
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-  };
-  const [a, b] = [lum(style.outlineColor), lum(getComputedStyle(document.body).backgroundColor)];
-  const contrast = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
-  const seen = element.matches(':focus') && style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 && contrast >= 3;
   const { left, top, right, bottom } = element.getBoundingClientRect();
   return {
-    name: `${element.id || element.tagName}${seen ? ' (ring)' : ''}`,
+    id: element.id || element.tagName,
+    focus: element.matches(':focus'),
+    style: style.outlineStyle,
+    colours: [style.outlineColor, getComputedStyle(document.body).backgroundColor],
     box: { left, top, right, bottom },
     offset: parseFloat(style.outlineOffset) || 0,
     width: parseFloat(style.outlineWidth) || 0,
@@ -91,7 +34,16 @@ function focusRing() {
   };
 }
 
-const contrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+// The focused element's name, with " (ring)" where its ring is seen:
+// :focus matches (the window has the keyboard), an outline of 2 px or
+// more, at 3:1 or more against the page (WCAG's contrast for what is not
+// text).
+function ringName(ring) {
+  const [outline, page] = ring.colours.map((colour) => luminance(colour.match(/[\d.]+/g).slice(0, 3).map(Number)));
+  const seen = ring.focus && ring.style !== 'none' && ring.width >= 2 && contrast(outline, page) >= 3;
+  return `${ring.id}${seen ? ' (ring)' : ''}`;
+}
+
 const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
 
 // Whether the screenshot `shot` shows the ring of focusRing()'s `ring`:
@@ -146,7 +98,7 @@ async function ringShown(visitor, path) {
     return JSON.stringify(await visitor.evaluate(focusRing)) === JSON.stringify(ring) && taken;
   }, 'the focused element staying put for a screenshot');
   const short = ringDrawn(decodePng(shot), ring);
-  return short.length ? `${ring.name}, not drawn: ${short.join(', ')}` : ring.name;
+  return short.length ? `${ringName(ring)}, not drawn: ${short.join(', ')}` : ringName(ring);
 }
 
 // The game in two frames of 320 px, the width of a phone and of a window
@@ -213,42 +165,72 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
         await writeFile(join(frames, 'index.html'), framePage);
         host = await hostSites({ '/': site, '/frames/': frames });
       });
-      after(async () => {
-        await engine?.close();
-        await host?.close();
-        if (frames) await rm(frames, { recursive: true, force: true });
-      });
+      after(() => closeAll(() => engine?.close(), () => host?.close(), () => frames && rm(frames, { recursive: true, force: true })));
 
-      test('the field and every control show a focus ring, whether the page, Tab or Shift+Tab moved the focus', async () => {
-        const visitor = await engine.visitor();
-        try {
+      test('the field and every control show a focus ring, whether the page, Tab or Shift+Tab moved the focus', () =>
+        withVisitor(engine, {}, async (visitor) => {
           await visitor.goto(`${host.origin}/`);
           await logShows(visitor, MENU);
           assert.equal(await visitor.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), scheme === 'dark');
           await waitFor(visitor, () => document.activeElement.id === 'answer');
           const order = [await ringShown(visitor, join(screenshots, `screenshot-focus-${name}-${scheme}.png`))];
-          for (let i = 0; i < 4; i++) {
-            await visitor.press('Tab');
+          for (const key of ['Shift+Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab']) {
+            await visitor.press(key);
             order.push(await ringShown(visitor));
           }
-          assert.deepEqual(order, ['answer (ring)', 'send (ring)', 'end-input (ring)', 'SUMMARY (ring)', 'A (ring)']);
-          await visitor.evaluate(() => document.getElementById('answer').focus());
-          await visitor.type('1');
-          await visitor.press('Enter');
-          await logShows(visitor, MENU + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
-          await visitor.type('1');
-          await visitor.press('Enter');
+          assert.deepEqual(order, ['answer (ring)', 'log (ring)', 'answer (ring)', 'send (ring)', 'end-input (ring)', 'SUMMARY (ring)', 'A (ring)']);
+          await visitor.focus('#answer');
+          await playTurns(visitor, turns(0), MENU);
           await waitFor(visitor, () => document.activeElement.id === 'new-game');
           assert.equal(await ringShown(visitor), 'new-game (ring)', 'New game, focused by the page at the end');
-          assert.deepEqual(await visitor.faults(), [], 'the page had faults');
-        } finally {
-          await visitor.close();
-        }
-      });
+        }));
 
-      test("at 320 px and at 400% zoom the banner keeps to one line, scrollbar or not, nothing moves at a game's end, and the log's scrollbar is in the scheme's colours", async () => {
-        const visitor = await engine.visitor();
-        try {
+      test("the page's theme colour is its background's, and the Licences page is in the scheme's colours", () =>
+        withVisitor(engine, {}, async (visitor) => {
+          const rgb = (colour) =>
+            colour.startsWith('#') ? [1, 3, 5].map((at) => parseInt(colour.slice(at, at + 2), 16)) : colour.match(/[\d.]+/g).slice(0, 3).map(Number);
+          await visitor.goto(`${host.origin}/`);
+          await logShows(visitor, MENU);
+          const [theme, page] = await visitor.evaluate(() => [
+            [...document.querySelectorAll('meta[name="theme-color"]')].find((meta) => !meta.media || matchMedia(meta.media).matches)?.content,
+            getComputedStyle(document.body).backgroundColor,
+          ]);
+          assert.deepEqual(rgb(theme ?? '#'), rgb(page), "the theme colour is not the page's background");
+          // The Licences page has no style sheet: its canvas, as drawn, and
+          // its text are the browser's own colours for the scheme.
+          await visitor.goto(`${host.origin}/licenses/`);
+          await waitFor(visitor, () => document.readyState === 'complete');
+          const canvas = luminance(decodePng(await visitor.screenshot()).at(3, 3));
+          const text = luminance(rgb(await visitor.evaluate(() => getComputedStyle(document.body).color)));
+          assert.ok(scheme === 'dark' ? canvas < 0.1 : canvas > 0.6, `the Licences page's background is of luminance ${canvas.toFixed(2)}`);
+          assert.ok(contrast(canvas, text) >= 4.5, `the Licences page's text is at contrast ${contrast(canvas, text).toFixed(1)}`);
+        }));
+
+      // Past either end the focus goes on, out of the page or round to its
+      // other end as the engine has it; each time in a fresh window, since
+      // one that the focus has left takes no more keys.
+      if (scheme === 'light') {
+        test('Tab past the last control and Shift+Tab before the first move the focus on', async () => {
+          for (const [keys, end] of [
+            [['Tab', 'Tab', 'Tab', 'Tab', 'Tab'], 'A'],
+            [['Shift+Tab', 'Shift+Tab'], 'log'],
+          ]) {
+            await withVisitor(engine, {}, async (visitor) => {
+              await visitor.goto(`${host.origin}/`);
+              await logShows(visitor, MENU);
+              await waitFor(visitor, () => document.activeElement.id === 'answer');
+              const at = () => document.activeElement?.id || document.activeElement?.tagName;
+              for (const key of keys.slice(0, -1)) await visitor.press(key);
+              assert.equal(await visitor.evaluate(at), end);
+              await visitor.press(keys.at(-1));
+              assert.notEqual(await visitor.evaluate(at), end, `${keys.at(-1)} stays on ${end}`);
+            });
+          }
+        });
+      }
+
+      test("at 320 px and at 400% zoom the banner keeps to one line, scrollbar or not, nothing moves at a game's end, and the log's scrollbar is in the scheme's colours", () =>
+        withVisitor(engine, {}, async (visitor) => {
           await visitor.goto(`${host.origin}/frames/`);
           for (const id of Object.keys(FRAMES)) {
             const shows = async (text) => {
@@ -260,7 +242,7 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
             let full;
             for (let i = 1; i <= 14; i++) {
               await visitor.evaluate(sendInFrame, { id, lines: ['rock'] });
-              full = await shows(MENU + 'rock\nENTER YOUR CHOICE\n'.repeat(i));
+              full = await shows(MENU + `rock\n${askAgain(MENU)}`.repeat(i));
             }
             assert.deepEqual([full.scrolls, full.bannerLines], [true, 1], `in the ${id} frame, beside the log's scrollbar, the banner wraps`);
             // The log's track, the most of its strip, light or dark as the page.
@@ -272,9 +254,9 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
             }
             const level = median(levels);
             assert.ok(scheme === 'dark' ? level < 0.1 : level > 0.6, `in the ${id} frame the log's scrollbar strip is of luminance ${level.toFixed(2)}`);
-            await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
-            const during = await shows(full.text + '1\n' + PAPER_WINS + 'User has won 1 games\n' + AGAIN);
-            await visitor.evaluate(sendInFrame, { id, lines: ['1'] });
+            await visitor.evaluate(sendInFrame, { id, lines: [answers[0]] });
+            const during = await shows(`${full.text}${answers[0]}\n${replies[1]}`);
+            await visitor.evaluate(sendInFrame, { id, lines: [QUIT] });
             assert.ok(await waitFor(visitor, (arg) => document.getElementById(arg).contentDocument.getElementById('status').textContent !== '', id));
             const ended = await visitor.evaluate(inFrame, id);
             assert.equal(ended.status, ENDED);
@@ -283,11 +265,7 @@ for (const name of ['chromium', 'firefox', 'webkit']) {
             // at the end; a WebKit window at its smallest stays put.
             if (name !== 'webkit') assert.equal(ended.scrolled, during.scrolled, `in the ${id} frame the page scrolled at the end`);
           }
-          assert.deepEqual(await visitor.faults(), [], 'the page had faults');
-        } finally {
-          await visitor.close();
-        }
-      });
+        }));
     });
   }
 }
