@@ -115,14 +115,12 @@ export function awaitOutput(child, stream, pattern, what) {
   );
 }
 
-// Serves the site with sirv on a free port of 127.0.0.1, the precompressed
-// copies included; close() stops it.
+// Serves the site as make serve-web does (serve.mjs), on a free port of
+// 127.0.0.1, the precompressed copies included; close() stops it.
 export async function serve() {
-  const server = start(
-    process.execPath,
-    [join(web, 'node_modules', 'sirv-cli', 'bin.js'), site, '--host', '127.0.0.1', '--port', '0', '--no-logs', '--no-clear'],
-    { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, NO_COLOR: '1' } },
-  );
+  const server = start(process.execPath, [join(web, 'serve.mjs'), site, '127.0.0.1', '0'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   try {
     const [origin] = await awaitOutput(server, server.stdout, /http:\/\/127\.0\.0\.1:[0-9]+/, 'the static server did not start');
     return { origin, close: () => stop(server) };
