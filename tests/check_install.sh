@@ -35,7 +35,8 @@ for row in "${cases[@]}"; do
   expected=$(printf '%s\n' "644 .$prefix/share/man/man6/rps.6" "755 .$prefix/games/rps" | sort)
   [ "$(files "$dest")" = "$expected" ] ||
     fail "make install ${args[*]} wrote, as mode and path:"$'\n'"$(files "$dest")"$'\n'"rather than:"$'\n'"$expected"
-  cmp -s "$dest$prefix/games/rps" "$tree/build/rps" || fail "the installed game is not the one built"
+  # Built where make builds for the compiler that CXX names, as it names one here too.
+  cmp -s "$dest$prefix/games/rps" "$tree/build${RPS_BUILD_SUFFIX:-}/rps" || fail "the installed game is not the one built"
   cmp -s "$dest$prefix/share/man/man6/rps.6" "$tree/man/rps.6" || fail "the installed page is not man/rps.6"
   closed=$(find "$dest" -type d ! -perm 755)
   [ -z "$closed" ] || fail "folders that not everyone can enter, under umask 077:"$'\n'"$closed"
