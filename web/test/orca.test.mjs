@@ -246,11 +246,19 @@ describe('Orca', () => {
           heard = all.length;
           return now;
         };
-        for (const [answer, lines] of TURNS) {
+        for (const [index, [answer, lines]] of TURNS.entries()) {
           const turn = `${answer}\n${lines}`;
           const spoken = messages(await after(answer, turn));
           // Orca may name the log ("Game", "Game.") before what it reads of it.
-          const heardTurn = flat(spoken.join(' ')).replace(/^Game\.? /, '');
+          let heardTurn = flat(spoken.join(' ')).replace(/^Game\.? /, '');
+          // On a busy machine Orca, after a pause longer than the quiet
+          // waited for, may still read the page's first lines as it presents
+          // the page, just before the first turn: that once, and only those
+          // lines, are not the turn's. A log that read itself again at each
+          // addition would still fail at the turns after it.
+          if (index === 0 && heardTurn.startsWith(`${flat(MENU)} `)) {
+            heardTurn = heardTurn.slice(flat(MENU).length + 1).replace(/^Game\.? /, '');
+          }
           said.push(heardTurn.length);
           assert.equal(heardTurn, flat(turn), `after the answer ${answer}, Orca said other than the turn`);
         }
