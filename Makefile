@@ -141,13 +141,15 @@ web/node_modules/.package-lock.json: web/package-lock.json
 
 web web-bench serve-web release: export PATH := $(CURDIR)/web/node_modules/.bin:$(PATH)
 
-# The page's tests wait mostly on browsers and a screen reader, so they
-# all run at once.
+# The page's test files run at once, as many as the machine has cores: each
+# drives browsers and a screen reader, which on a few cores shared by more
+# files than that were too starved to load a page in time.
 WEB_TESTS = $(wildcard web/test/*.test.mjs)
+WEB_CONCURRENCY = $(shell n=$(words $(WEB_TESTS)); [ $(JOBS) -lt $$n ] && n=$(JOBS); echo $$n)
 
 web: web/node_modules/.package-lock.json
 	$(call other_platform,web,,build/web)
-	cd web && node --test --test-timeout=300000 --test-concurrency=$(words $(WEB_TESTS)) \
+	cd web && node --test --test-timeout=300000 --test-concurrency=$(WEB_CONCURRENCY) \
 	  $(patsubst web/%,%,$(WEB_TESTS))
 
 # It says what is missing before it installs the npm packages it needs.
