@@ -14,7 +14,7 @@ mkdir "$tree"
 # No build folder goes along (build/, or a package build's obj-<triplet>/,
 # each with its CMakeCache.txt): the other tests write into them as this
 # one copies, and tar fails on a file that changes as it reads it.
-tar -C "$source_dir" --exclude=./build --exclude-tag-all=CMakeCache.txt --exclude=./.git --exclude=./web/node_modules -cf - . |
+tar -C "$source_dir" --exclude=./build --exclude-tag-all=CMakeCache.txt --exclude=./.git --exclude=node_modules -cf - . |
   tar -C "$tree" -xf -
 # This make is the user's, not a part of the make that runs the tests.
 unset MAKEFLAGS MFLAGS MAKELEVEL

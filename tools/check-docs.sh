@@ -31,7 +31,7 @@ while read -r name; do
   elif [[ $name == */* ]]; then
     compgen -G "$pattern" >/dev/null || missing "HACKING.md names $name, which is not in the tree"
   elif [[ $name =~ ^[A-Za-z0-9_.*-]+\.[a-z0-9]+$ ]]; then
-    [ -n "$(find . -path ./build -prune -o -path ./web/node_modules -prune -o -name "$pattern" -print -quit)" ] ||
+    [ -n "$(find . -path ./build -prune -o -name node_modules -prune -o -name "$pattern" -print -quit)" ] ||
       missing "HACKING.md names $name, which is not in the tree"
   fi
 done < <(grep -o "${tick}[^$tick ]*$tick" HACKING.md | tr -d "$tick" | sort -u)

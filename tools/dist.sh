@@ -6,7 +6,7 @@
 # either way, so that a release rebuilt from its tarball gives that tarball.
 # RPS_DIST_UNCOMMITTED=yes packs a clone's work tree instead, as it is on
 # disk: the files git tracks and those it does not ignore, but build/ and
-# web/node_modules/ (a test build's).
+# the npm packages (a test build's).
 set -euo pipefail
 out=$(realpath -m "$1")
 cd "$(dirname "$0")/.."
@@ -24,7 +24,7 @@ if [ -e .git ]; then
   fi
   if [ "${RPS_DIST_UNCOMMITTED:-}" = yes ]; then
     # Build output is left out even where no .gitignore says so, as below.
-    git ls-files -z --cached --others --exclude-standard -- . ':(exclude)build' ':(exclude)web/node_modules' \
+    git ls-files -z --cached --others --exclude-standard -- . ':(exclude)build' ':(exclude,glob)**/node_modules/**' \
       >"$stage/files" || {
       echo "dist: git cannot read this clone (above), and packing its work tree needs it" >&2
       exit 1
@@ -41,7 +41,7 @@ if [ -e .git ]; then
     tar -xf "$stage/tree.tar" -C "$stage/rps-$version"
   fi
 else
-  tar --create --exclude=./build --exclude=./web/node_modules . |
+  tar --create --exclude=./build --exclude=node_modules . |
     tar -x -C "$stage/rps-$version"
 fi
 pack_tar "$stage" "rps-$version" "$out"

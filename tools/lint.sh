@@ -2,11 +2,13 @@
 # tools/lint.sh (make lint): every language of the tree: C++ (clang-format,
 # clang-tidy over the compile commands of DEV_DIR, which make configures),
 # CMake (cmake-format, cmake-lint), shell (shellcheck), JavaScript, CSS,
-# HTML, JSON and Markdown (ESLint, web/eslint.config.js), SVG (xmllint),
-# YAML (yamllint), the Makefile (make -n, warning of undefined variables)
-# and the manual page (groff); and what the documents say of the tree
+# HTML, JSON and Markdown (ESLint, tools/eslint/), SVG (xmllint), YAML
+# (yamllint), the Makefile (make -n, warning of undefined variables) and
+# the manual page (groff); and what the documents say of the tree
 # (tools/check-docs.sh). debian/rules is checked by lintian, in make deb.
 # Files are found rather than listed, so that a new one cannot be missed.
+# It downloads nothing: where ESLint's npm packages are not installed, it
+# says that it leaves ESLint out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(sh tools/jobs.sh)}
@@ -15,7 +17,7 @@ dev_dir=${DEV_DIR:-build/dev}
 # tree_files [FIND-TEST...]: the tree's files (those that pass the tests),
 # one a line, sorted; build folders, npm packages and git's own left out.
 tree_files() {
-  find . \( -path ./build -o -path ./web/node_modules -o -path ./.git \) -prune -o -type f \( "${@:--true}" \) -print |
+  find . \( -path ./build -o -name node_modules -o -path ./.git \) -prune -o -type f \( "${@:--true}" \) -print |
     sed 's|^\./||' | sort
 }
 mapfile -t sources < <(tree_files -path './src/*.cpp' -o -path './src/*.h' -o -path './tests/*.cpp' \
@@ -44,8 +46,18 @@ done
 [ "$status" = 0 ]
 cmake-lint --suppress-decorations "${cmake_files[@]}"
 shellcheck -x "${scripts[@]}"
-# On the pinned Node of the page's npm packages.
-(cd web && PATH="$PWD/node_modules/.bin:$PATH" npm run --silent lint)
+# make eslint, when its npm packages are installed as their package-lock.json
+# pins them now, so that it installs nothing.
+eslint="ESLint on the JavaScript, CSS, HTML, JSON and Markdown,"
+packages=tools/eslint/node_modules/.package-lock.json
+if [ -f "$packages" ] && [ ! "$packages" -ot tools/eslint/package-lock.json ]; then
+  make --no-print-directory eslint
+else
+  eslint="(ESLint left out, above)"
+  echo "lint: left out: ESLint on the JavaScript, CSS, HTML, JSON and Markdown, whose npm packages" \
+    "are $([ -f "$packages" ] && echo "older than tools/eslint/package-lock.json" || echo "not installed")" \
+    "(make eslint installs them and runs it; make web runs it too)"
+fi
 xmllint --noout "${svg_files[@]}"
 # Lines as wide as the tree's; no "---" asked for, as each file holds one document only.
 yamllint --strict -d '{extends: default, rules: {line-length: {max: 100}, document-start: disable}}' "${yaml_files[@]}"
@@ -61,6 +73,6 @@ bash tools/check-docs.sh
 echo "lint: passed: clang-format and clang-tidy on ${#sources[@]} C++ files," \
   "cmake-format and cmake-lint on ${#cmake_files[@]} CMake files," \
   "shellcheck on ${#scripts[@]} scripts," \
-  "ESLint on the JavaScript, CSS, HTML, JSON and Markdown, xmllint on the SVG," \
+  "$eslint xmllint on the SVG," \
   "yamllint on ${#yaml_files[@]} YAML files, make -n on the Makefile, groff on man/rps.6," \
   "and the documents' files and make targets"

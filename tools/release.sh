@@ -157,7 +157,7 @@ preflight() {
 # only then puts them in place of the last release: a run that fails
 # leaves that one as it was.
 outer() {
-  local tree not_a_release uncommitted=no new=$out.new
+  local tree dir not_a_release uncommitted=no new=$out.new
   not_a_release=$(preflight)
   if [ -n "$not_a_release" ]; then
     [ -z "${SIGN:-}" ] || fail "SIGN=: this would be no release, and is not signed:"$'\n'"$not_a_release"
@@ -165,8 +165,9 @@ outer() {
   fi
   [[ $not_a_release != *"uncommitted changes"* ]] || uncommitted=yes
   [ -z "${SIGN:-}" ] || bash tools/sign.sh --check "$SIGN"
-  # The page's npm packages, once nothing refused the release.
-  make --no-print-directory web/node_modules/.package-lock.json
+  # The npm packages (and the pinned Node among them), once nothing refused
+  # the release.
+  make --no-print-directory web/node_modules/.package-lock.json tools/eslint/node_modules/.package-lock.json
   if [ "$check" = yes ]; then
     say "the release tools' own tests"
     bash tests/check_dist.sh tools
@@ -180,8 +181,10 @@ outer() {
   tree=build/release-tree
   fresh "$tree"
   tar -xzf "$new/rps-$version.tar.gz" -C "$tree"
-  # The page's npm packages are no source of the game; the tree uses these.
-  [ ! -d web/node_modules ] || ln -s "$PWD/web/node_modules" "$tree/rps-$version/web/node_modules"
+  # The npm packages are no source of the game; the tree uses these.
+  for dir in web tools/eslint; do
+    [ ! -d "$dir/node_modules" ] || ln -s "$PWD/$dir/node_modules" "$tree/rps-$version/$dir/node_modules"
+  done
   RPS_RELEASE_INTO=$new bash "$tree/rps-$version/tools/release.sh"
   [ -z "$not_a_release" ] || printf '%s\n' "$not_a_release" >"$new/NOT-A-RELEASE"
   (cd "$new" && sha256sum -- * >SHA256SUMS && sha256sum --quiet -c SHA256SUMS)

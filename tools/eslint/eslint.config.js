@@ -1,8 +1,9 @@
 // ESLint over the tree's JavaScript, CSS, HTML, JSON and Markdown (npm run
-// lint, which runs it from the tree's top, so every pattern here is from
-// there): the site's modules run in a browser, the service worker in its
-// own scope, the build scripts, benchmark and tests under Node, and the
-// functions that the tests and the benchmark send to a page in a browser.
+// lint in tools/eslint/, which runs it from the tree's top, so every
+// pattern here is from there): the site's modules run in a browser, the
+// service worker in its own scope, the build scripts, benchmark, tests and
+// this config under Node, and the functions that the tests and the
+// benchmark send to a page in a browser.
 import { defineConfig, globalIgnores } from 'eslint/config';
 import js from '@eslint/js';
 import css from '@eslint/css';
@@ -13,7 +14,7 @@ import globals from 'globals';
 
 export default defineConfig([
   // npm writes package-lock.json itself.
-  globalIgnores(['build/', 'web/package-lock.json']),
+  globalIgnores(['build/', '**/package-lock.json']),
   { linterOptions: { reportUnusedDisableDirectives: 'error' } },
   {
     files: ['**/*.js', '**/*.mjs'],
@@ -27,7 +28,7 @@ export default defineConfig([
   },
   { files: ['web/site/**/*.js'], languageOptions: { globals: globals.browser } },
   { files: ['web/site/sw.js'], languageOptions: { globals: globals.serviceworker } },
-  { files: ['web/*.mjs', 'web/*.js'], languageOptions: { globals: globals.node } },
+  { files: ['web/*.mjs', 'web/*.js', 'tools/eslint/*.js', 'tools/eslint/*.mjs'], languageOptions: { globals: globals.node } },
   {
     files: ['web/test/**/*.mjs', 'web/bench.mjs'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
