@@ -147,14 +147,13 @@ WEB_PACKAGES = web/node_modules/.package-lock.json $(ESLINT_PACKAGES)
 	PATH=$$(printf '%s' "$$PATH" | tr : '\n' | grep -v '/node_modules/\.bin$$' | paste -sd :) && \
 	cd $* && npm ci --no-audit --no-fund \
 	  $$(npm --version | awk -F. '$$1 <= 10 { print "--node-version=$(PINNED_NODE)" }')
-ESLINT = cd tools/eslint && PATH="$$PWD/node_modules/.bin:$$PATH" npm run --silent lint
 
 web web-bench serve-web release: export PATH := $(CURDIR)/tools/eslint/node_modules/.bin:$(CURDIR)/web/node_modules/.bin:$(PATH)
 
 # ESLint over the tree's JavaScript, CSS, HTML, JSON and Markdown, and its
 # config's own test, with its npm packages alone (tools/eslint/).
 eslint: $(ESLINT_PACKAGES)
-	$(ESLINT)
+	cd tools/eslint && PATH="$$PWD/node_modules/.bin:$$PATH" npm run --silent lint
 
 # The page's test files run at once, as many as the machine has cores: each
 # drives browsers and a screen reader, which on a few cores shared by more
@@ -166,7 +165,6 @@ web: $(WEB_PACKAGES)
 	$(call other_platform,web,,build/web)
 	cd web && node --test --test-timeout=300000 --test-concurrency=$(WEB_CONCURRENCY) \
 	  $(patsubst web/%,%,$(WEB_TESTS))
-	$(ESLINT)
 
 # It says what is missing before it installs the npm packages it needs.
 web-bench:

@@ -56,7 +56,7 @@ else
   eslint="(ESLint left out, above)"
   echo "lint: left out: ESLint on the JavaScript, CSS, HTML, JSON and Markdown, whose npm packages" \
     "are $([ -f "$packages" ] && echo "older than tools/eslint/package-lock.json" || echo "not installed")" \
-    "(make eslint installs them and runs it; make web runs it too)"
+    "(make eslint installs them and runs it)"
 fi
 xmllint --noout "${svg_files[@]}"
 # Lines as wide as the tree's; no "---" asked for, as each file holds one document only.
