@@ -50,6 +50,10 @@ export async function hostSites(copies, mode = 'fresh') {
   let refused = null;
   const server = createHttpServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    // While a path's connection is to be cut, every answer closes its own,
+    // so that the cut one is new: WebKitGTK's libsoup sends a request again
+    // when a kept-alive connection drops, and at times loses the load then.
+    if (refused?.status === 0) response.setHeader('Connection', 'close');
     if (refused?.pattern.test(path)) {
       return refused.status ? response.writeHead(refused.status).end() : request.socket.destroy();
     }
