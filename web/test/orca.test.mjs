@@ -219,20 +219,25 @@ describe('Orca', () => {
         const onField = async () =>
           (await visitor.evaluate(() => document.activeElement?.id)) === 'answer' &&
           /\bentry\b.*\bYour answer\b/.test((await orca.focused()).at(-1) ?? '');
-        await until(async () => {
-          await quiet(orca);
-          if (await onField()) return true;
-          await visitor.focus('#send');
-          await quiet(orca);
-          await visitor.focus('#answer');
-          return false;
-        }, "the field holding the focus, the page's and Orca's, with Orca quiet");
+        // Each answer waits for this too, so that a reading of Orca's or a
+        // move of the focus that comes late does not meet the answer (on a
+        // busy machine, Orca 48 in Firefox once spoke nothing of the first).
+        const settle = () =>
+          until(async () => {
+            await quiet(orca);
+            if (await onField()) return true;
+            await visitor.focus('#send');
+            await quiet(orca);
+            await visitor.focus('#answer');
+            return false;
+          }, "the field holding the focus, the page's and Orca's, with Orca quiet");
         const said = [];
-        let heard = (await orca.spoken()).length;
         // What Orca says after `answer` is sent, once it has said `expected`
         // (or as long as a slow machine needs has passed) and then a
         // moment's quiet; the keys' echo and the page around the log left out.
         const after = async (answer, expected) => {
+          await settle();
+          const heard = (await orca.spoken()).length;
           await visitor.type(answer);
           await visitor.press('Enter');
           let now = [];
@@ -241,11 +246,12 @@ describe('Orca', () => {
             now = (await orca.spoken()).slice(heard).filter((text) => text !== answer && !AROUND.test(text));
           }
           await sleep(700);
-          const all = await orca.spoken();
-          now = all.slice(heard).filter((text) => text !== answer && !AROUND.test(text));
-          heard = all.length;
-          return now;
+          return (await orca.spoken()).slice(heard).filter((text) => text !== answer && !AROUND.test(text));
         };
+        // Where the page's focus is and Orca's last words, unfiltered: what
+        // a failure needs to be told apart from another.
+        const state = async () =>
+          `the focus on #${await visitor.evaluate(() => document.activeElement?.id)}; Orca's last words: ${JSON.stringify((await orca.spoken()).slice(-8))}`;
         for (const [index, [answer, lines]] of TURNS.entries()) {
           const turn = `${answer}\n${lines}`;
           const spoken = messages(await after(answer, turn));
@@ -260,10 +266,12 @@ describe('Orca', () => {
             heardTurn = heardTurn.slice(flat(MENU).length + 1).replace(/^Game\.? /, '');
           }
           said.push(heardTurn.length);
-          assert.equal(heardTurn, flat(turn), `after the answer ${answer}, Orca said other than the turn`);
+          if (heardTurn !== flat(turn)) {
+            assert.equal(heardTurn, flat(turn), `after the answer ${answer}, Orca said other than the turn (${await state()})`);
+          }
         }
         const end = await after(QUIT, ENDED);
-        assert.ok(end.includes(ENDED), `at the end Orca did not say the status: ${JSON.stringify(end)}`);
+        if (!end.includes(ENDED)) assert.fail(`at the end Orca did not say the status: ${JSON.stringify(end)} (${await state()})`);
         console.log(`# Orca in ${name}, characters spoken per answer: ${said.join(', ')}`);
         assert.deepEqual(await visitor.faults(), [], 'the page had faults');
       } finally {
