@@ -17,6 +17,11 @@ changelog_epoch() {
   date -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -n 1)" +%s
 }
 
+# The tree's folders of npm packages, each pinned by its package-lock.json:
+# the page's test tools, and ESLint with the Node that the web steps run on.
+# shellcheck disable=SC2034 # read by the scripts that source this
+npm_folders='web tools/eslint'
+
 # Releases are made on Debian 12: its packages install on Debian 12 and
 # later, and the README's table marks which of its archives' C libraries
 # lack security fixes. Whether this system is it.

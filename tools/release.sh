@@ -167,7 +167,8 @@ outer() {
   [ -z "${SIGN:-}" ] || bash tools/sign.sh --check "$SIGN"
   # The npm packages (and the pinned Node among them), once nothing refused
   # the release.
-  make --no-print-directory web/node_modules/.package-lock.json tools/eslint/node_modules/.package-lock.json
+  # shellcheck disable=SC2046,SC2086 # a word for each folder
+  make --no-print-directory $(printf '%s/node_modules/.package-lock.json\n' $npm_folders)
   if [ "$check" = yes ]; then
     say "the release tools' own tests"
     bash tests/check_dist.sh tools
@@ -182,7 +183,7 @@ outer() {
   fresh "$tree"
   tar -xzf "$new/rps-$version.tar.gz" -C "$tree"
   # The npm packages are no source of the game; the tree uses these.
-  for dir in web tools/eslint; do
+  for dir in $npm_folders; do
     [ ! -d "$dir/node_modules" ] || ln -s "$PWD/$dir/node_modules" "$tree/rps-$version/$dir/node_modules"
   done
   RPS_RELEASE_INTO=$new bash "$tree/rps-$version/tools/release.sh"
