@@ -112,6 +112,9 @@ root_cleanup() {
   elif [ "${RPS_KEEP_ROOT:-}" = 1 ]; then
     echo "root: the root is kept in $root"
   else
+    # Its folders side by side, as a disk takes many removals at once: a
+    # root is some hundred thousand files, which one rm takes long over.
+    find "$root" -xdev -mindepth 2 -maxdepth 2 -print0 | xargs -0 -r -P 8 -n 4 rm -rf --one-file-system --
     rm -rf --one-file-system "$root"
   fi
 }
