@@ -205,6 +205,43 @@ outer() {
   [ -z "$not_a_release" ] || say "a test build, not a release (NOT-A-RELEASE):"$'\n'"$not_a_release"
 }
 
+# debian_packages: this machine's package, with its tests in the build, and
+# each architecture's whose C and C++ libraries are installed, as
+# dh_shlibdeps needs them; lintian checks each (a build only compared is
+# neither tested nor checked). Into $out, as the README's row names them.
+debian_packages() {
+  local arch debs lint=yes
+  say "Debian packages"
+  if [ "$check" = yes ]; then
+    bash tools/deb.sh >/dev/null
+  else
+    lint=no
+    DEB_BUILD_OPTIONS=nocheck RPS_DEB_LINTIAN=no bash tools/deb.sh >/dev/null
+  fi
+  debs=("build/deb/rps_${version}_$host.deb")
+  for arch in "${linux_archs[@]:1}"; do
+    if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
+      RPS_DEB_LINTIAN=$lint bash tools/deb.sh "$arch" >/dev/null
+      debs+=("build/deb/rps_${version}_$arch.deb")
+    else
+      say "no package for $arch: libc6:$arch and libstdc++6:$arch are not installed" \
+        "(sudo apt-get install \$(ARCH=$arch tools/need release-libc), as HACKING.md's Releases says)"
+    fi
+  done
+  # The README's row names the architectures that a release has packages
+  # for, as a release on Debian 12 builds them.
+  local row named built
+  row=$(grep -F "| \`rps_<version>_<arch>.deb\` |" README.md) || fail "README.md's table has no row for the packages"
+  # shellcheck disable=SC2016 # Markdown's code spans, not the shell's
+  named=$(grep -o '`[a-z0-9]*`' <<<"$row" | tr -d '`' | sort | paste -sd ' ')
+  built=$(printf '%s\n' "${debs[@]}" | sed 's/.*_\(.*\)\.deb$/\1/' | sort | paste -sd ' ')
+  if on_release_system && [ "$named" != "$built" ]; then
+    fail "README.md's table names packages for $named, but this release has them for $built" \
+      "(each architecture's libc6 and libstdc++6 installed as HACKING.md's Releases says, or the row mended)"
+  fi
+  cp "${debs[@]}" "$out/"
+}
+
 # inner: in the unpacked source tarball, every download but the tarball,
 # written into RPS_RELEASE_INTO.
 inner() {
@@ -215,10 +252,15 @@ inner() {
 
   # The static builds: this machine's architecture with its own compiler,
   # every other one of the table cross-built.
-  local arch name debs linux_archs=("$host")
+  local arch name linux_archs=("$host")
   while read -r arch _; do
     [ "$arch" = "$host" ] || linux_archs+=("$arch")
   done < <(grep -v '^#' cmake/architectures)
+  # The packages build from their own copy of the source, beside the
+  # archives, whose builds are much of the time one compile on one core.
+  local packages
+  debian_packages &
+  packages=$!
   for arch in "${linux_archs[@]}"; do
     name=rps-$version-linux-$arch
     say "$name"
@@ -255,40 +297,7 @@ inner() {
   cp "$module" build/web/shipped/rps.wasm
   suite web-zip
 
-  # The packages: this machine's, with its tests in the build, and each
-  # architecture's whose C and C++ libraries are installed, as dh_shlibdeps
-  # needs them; lintian checks each (a build only compared is neither
-  # tested nor checked).
-  say "Debian packages"
-  local lint=yes
-  if [ "$check" = yes ]; then
-    bash tools/deb.sh >/dev/null
-  else
-    lint=no
-    DEB_BUILD_OPTIONS=nocheck RPS_DEB_LINTIAN=no bash tools/deb.sh >/dev/null
-  fi
-  debs=("build/deb/rps_${version}_$host.deb")
-  for arch in "${linux_archs[@]:1}"; do
-    if installed "libc6:$arch" && installed "libstdc++6:$arch"; then
-      RPS_DEB_LINTIAN=$lint bash tools/deb.sh "$arch" >/dev/null
-      debs+=("build/deb/rps_${version}_$arch.deb")
-    else
-      say "no package for $arch: libc6:$arch and libstdc++6:$arch are not installed" \
-        "(sudo apt-get install \$(ARCH=$arch tools/need release-libc), as HACKING.md's Releases says)"
-    fi
-  done
-  # The README's row names the architectures that a release has packages
-  # for, as a release on Debian 12 builds them.
-  local row named built
-  row=$(grep -F "| \`rps_<version>_<arch>.deb\` |" README.md) || fail "README.md's table has no row for the packages"
-  # shellcheck disable=SC2016 # Markdown's code spans, not the shell's
-  named=$(grep -o '`[a-z0-9]*`' <<<"$row" | tr -d '`' | sort | paste -sd ' ')
-  built=$(printf '%s\n' "${debs[@]}" | sed 's/.*_\(.*\)\.deb$/\1/' | sort | paste -sd ' ')
-  if on_release_system && [ "$named" != "$built" ]; then
-    fail "README.md's table names packages for $named, but this release has them for $built" \
-      "(each architecture's libc6 and libstdc++6 installed as HACKING.md's Releases says, or the row mended)"
-  fi
-  cp "${debs[@]}" "$out/"
+  wait "$packages" || fail "the Debian packages failed (above)"
 }
 
 if [ -n "${RPS_RELEASE_INTO:-}" ]; then
